@@ -1,0 +1,4 @@
+#include "main/settings.h"
+
+std::string file = "problems.csv";
+std::int64_t TimerSeconds = TimerFlagValue;

@@ -1,0 +1,37 @@
+#include "main/start_timer.h"
+
+#include <thread>
+
+#include "main/settings.h"
+#include "platform/process.h"
+#include "scan/line_scan.h"
+
+namespace {
+constexpr std::int64_t NanosPerSecond = 1'000'000'000;
+}  // namespace
+
+std::unique_ptr<platform::OneShotTimer> quizTimer::NewTimer(std::int64_t d) {
+  return platform::NewOneShotTimer(d);
+}
+
+std::unique_ptr<platform::OneShotTimer> StartTimer(platform::Writer& w, platform::Reader& r,
+                                                   Timer& timer) {
+  (void)w.Write("Ready to start?");
+  // Whatever ends the wait ends it: a line feed, the end of input, a stray
+  // word, even a failing terminal. The user meets the rest at the first answer.
+  (void)scan::ScanBlankLine(r);
+  // A limit too large for the clock is held to the largest duration, which
+  // never expires, instead of wrapping around to one that expires at once.
+  return timer.NewTimer(platform::SaturatingMul(TimerSeconds, NanosPerSecond));
+}
+
+void StartWatcher(std::unique_ptr<platform::OneShotTimer> timer, const quiz::Quiz& q) {
+  // Detached: a joinable thread that is destroyed aborts the process, and the
+  // main thread must be free to end the process without waiting for this one.
+  std::thread([timer = std::move(timer), &q] {
+    timer->Wait();
+    (void)platform::Stdout().Write("\n");
+    q.PrintResults(platform::Stdout());
+    platform::Exit(0);
+  }).detach();
+}

@@ -1,0 +1,105 @@
+#include "platform/io.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+// A descriptor that someone else made non-blocking answers EAGAIN; wait until
+// it is ready rather than report a failure the user did not cause.
+void AwaitReady(int fd, short events) {
+  pollfd p{fd, events, 0};
+  while (poll(&p, 1, -1) < 0 && errno == EINTR) {
+  }
+}
+
+bool IsAsciiUpper(char c) { return c >= 'A' && c <= 'Z'; }
+
+}  // namespace
+
+std::string Reason(int err) {
+  // strerrordesc_np, unlike strerror, ignores the locale and gives nullptr
+  // for an unknown code instead of making up a text.
+  const char* description = strerrordesc_np(err);
+  if (description == nullptr || *description == '\0') {
+    return "errno " + std::to_string(err);
+  }
+  std::string reason(description);
+  // "No such file" reads "no such file", while "RPC struct is bad" keeps its acronym.
+  if (IsAsciiUpper(reason[0]) && (reason.size() == 1 || !IsAsciiUpper(reason[1]))) {
+    reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
+  }
+  return reason;
+}
+
+std::string ErrorText(std::string_view operation, std::string_view name, int err) {
+  std::string text;
+  text.append(operation).append(" ").append(name).append(": ").append(Reason(err));
+  return text;
+}
+
+ReadResult FdReader::Read(std::span<char> buf) {
+  for (;;) {
+    ssize_t n = read(fd, buf.data(), buf.size());
+    if (n >= 0) return {static_cast<std::size_t>(n), std::nullopt};
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      AwaitReady(fd, POLLIN);
+      continue;
+    }
+    return {0, ErrorText("read", name, errno)};
+  }
+}
+
+std::optional<std::uint64_t> FdReader::SizeHint() {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::optional<std::string> FdWriter::Write(std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = write(fd, text.data(), text.size());
+    if (n >= 0) {
+      text.remove_prefix(static_cast<std::size_t>(n));
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      AwaitReady(fd, POLLOUT);
+      continue;
+    }
+    return ErrorText("write", name, errno);
+  }
+  return std::nullopt;
+}
+
+OpenResult OpenForReading(const std::string& path) {
+  for (;;) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) return {fd, std::nullopt};
+    if (errno != EINTR) return {-1, ErrorText("open", path, errno)};
+  }
+}
+
+Reader& Stdin() {
+  static FdReader r(STDIN_FILENO, "/dev/stdin");
+  return r;
+}
+
+Writer& Stdout() {
+  static FdWriter w(STDOUT_FILENO, "/dev/stdout");
+  return w;
+}
+
+Writer& Stderr() {
+  static FdWriter w(STDERR_FILENO, "/dev/stderr");
+  return w;
+}
+
+}  // namespace platform

@@ -1,0 +1,91 @@
+#pragma once
+
+// Streams over file descriptors, with the operating system's error texts.
+//
+// Every failure is returned as the text the user will see:
+// "<operation> <name>: <reason>", e.g. "open problems.csv: no such file or directory".
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The outcome of one read request.
+struct ReadResult {
+  std::size_t count = 0;             // bytes delivered; 0 and no error: end of input
+  std::optional<std::string> error;  // the failure's text; count is then 0
+};
+
+// A source of bytes. Read blocks until it can deliver at least one byte, meets
+// the end of input, or fails.
+class Reader {
+ public:
+  virtual ~Reader() = default;
+  [[nodiscard]] virtual ReadResult Read(std::span<char> buf) = 0;
+  // The number of bytes the stream holds, when that is known before reading
+  // (a regular file); nullopt for pipes, terminals and the like.
+  [[nodiscard]] virtual std::optional<std::uint64_t> SizeHint() { return std::nullopt; }
+  // The name that the stream's error texts carry ("/dev/stdin", a path).
+  [[nodiscard]] virtual std::string_view Name() const = 0;
+};
+
+// A sink of bytes. Write hands the whole text over before it returns, in one
+// request to the system, repeated only for a part that was not accepted; it
+// returns the failure's text, or nullopt when every byte was written.
+class Writer {
+ public:
+  virtual ~Writer() = default;
+  [[nodiscard]] virtual std::optional<std::string> Write(std::string_view text) = 0;
+};
+
+// The system's description of an error code, starting in lower case
+// ("no such file or directory"), or "errno N" for a code without one.
+[[nodiscard]] std::string Reason(int err);
+
+// "<operation> <name>: <reason>".
+[[nodiscard]] std::string ErrorText(std::string_view operation, std::string_view name, int err);
+
+// Reads a file descriptor; the descriptor stays open.
+class FdReader final : public Reader {
+ public:
+  FdReader(int fd, std::string name) : fd(fd), name(std::move(name)) {}
+  [[nodiscard]] ReadResult Read(std::span<char> buf) override;
+  [[nodiscard]] std::optional<std::uint64_t> SizeHint() override;
+  [[nodiscard]] std::string_view Name() const override { return name; }
+
+ private:
+  int fd;
+  std::string name;
+};
+
+// Writes to a file descriptor; the descriptor stays open.
+class FdWriter final : public Writer {
+ public:
+  FdWriter(int fd, std::string name) : fd(fd), name(std::move(name)) {}
+  [[nodiscard]] std::optional<std::string> Write(std::string_view text) override;
+
+ private:
+  int fd;
+  std::string name;
+};
+
+// An open file, or the text of the failure to open it.
+struct OpenResult {
+  int fd = -1;
+  std::optional<std::string> error;  // "open <path>: <reason>"
+};
+
+// Opens path, unchanged, for reading; an open interrupted by a signal is tried again.
+[[nodiscard]] OpenResult OpenForReading(const std::string& path);
+
+// The standard streams, named "/dev/stdin", "/dev/stdout" and "/dev/stderr".
+// Safe to use from any thread: each print is one whole write.
+Reader& Stdin();
+Writer& Stdout();
+Writer& Stderr();
+
+}  // namespace platform

@@ -1,0 +1,57 @@
+#include "platform/process.h"
+
+#include <csignal>
+#include <unistd.h>
+
+#include "platform/io.h"
+
+namespace platform {
+namespace {
+
+// Appends n in decimal, zero-filled to at least width digits.
+void AppendPadded(std::string& s, long n, std::size_t width) {
+  if (n < 0) {
+    s += '-';
+    n = -n;
+  }
+  std::string digits = std::to_string(n);
+  if (digits.size() < width) s.append(width - digits.size(), '0');
+  s += digits;
+}
+
+}  // namespace
+
+void Init() { std::signal(SIGPIPE, SIG_DFL); }
+
+void Exit(int status) {
+  // _exit, not exit: the other thread may be mid-write, and nothing may run after us.
+  _exit(status);
+}
+
+std::string FatalLine(std::string_view message, std::string_view err, const std::tm& local) {
+  std::string line;
+  line.reserve(21 + message.size() + err.size());
+  AppendPadded(line, long{local.tm_year} + 1900, 4);
+  line += '/';
+  AppendPadded(line, local.tm_mon + 1, 2);
+  line += '/';
+  AppendPadded(line, local.tm_mday, 2);
+  line += ' ';
+  AppendPadded(line, local.tm_hour, 2);
+  line += ':';
+  AppendPadded(line, local.tm_min, 2);
+  line += ':';
+  AppendPadded(line, local.tm_sec, 2);
+  line.append(" ").append(message).append(" ").append(err).append("\n");
+  return line;
+}
+
+void Fatal(std::string_view message, std::string_view err) {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  (void)Stderr().Write(FatalLine(message, err, local));
+  Exit(1);
+}
+
+}  // namespace platform

@@ -1,0 +1,28 @@
+#pragma once
+
+// Ending the process: the fatal report and the immediate exit.
+
+#include <ctime>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Makes the process ready for the quiz: a broken pipe on standard output must
+// end the process by its signal, even when the parent left SIGPIPE ignored.
+void Init();
+
+// Ends the process at once with status: no clean-up runs and no other thread
+// is waited for.
+[[noreturn]] void Exit(int status);
+
+// The fatal report's line: "YYYY/MM/DD HH:MM:SS <message> <err>\n", stamped with
+// the given local time.
+[[nodiscard]] std::string FatalLine(std::string_view message, std::string_view err,
+                                    const std::tm& local);
+
+// Writes the fatal report, stamped with the local time now, to standard error
+// in one write and ends the process with status 1. Any thread may call it.
+[[noreturn]] void Fatal(std::string_view message, std::string_view err);
+
+}  // namespace platform

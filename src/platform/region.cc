@@ -1,0 +1,100 @@
+#include "platform/region.h"
+
+#include <cerrno>
+#include <span>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <utility>
+
+namespace platform {
+namespace {
+
+constexpr std::size_t HugePage = std::size_t{2} << 20;
+
+std::size_t PageSize() {
+  static const std::size_t size = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  return size;
+}
+
+std::size_t RoundUp(std::size_t n, std::size_t unit) { return (n + unit - 1) / unit * unit; }
+
+// Small blocks keep ordinary pages: asking for huge ones costs more than it
+// saves there, and the sample files are small.
+void AdviseHugePages(char* base, std::size_t length) {
+  if (length >= HugePage) (void)madvise(base, length, MADV_HUGEPAGE);
+}
+
+}  // namespace
+
+Region::Region(Region&& other) noexcept
+    : base(std::exchange(other.base, nullptr)), length(std::exchange(other.length, 0)) {}
+
+Region& Region::operator=(Region&& other) noexcept {
+  if (this != &other) {
+    Region old(std::move(*this));
+    base = std::exchange(other.base, nullptr);
+    length = std::exchange(other.length, 0);
+  }
+  return *this;
+}
+
+Region::~Region() {
+  if (base != nullptr) munmap(base, length);
+}
+
+bool Region::Reserve(std::size_t n) {
+  if (n <= length) return true;
+  // Grow at least by half, so that many small steps stay cheap; remapping
+  // copies no bytes, so this costs address space, not memory.
+  std::size_t wanted = RoundUp(std::max(n, length + length / 2), PageSize());
+  if (wanted < n) return false;
+  void* p = base == nullptr
+                ? mmap(nullptr, wanted, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                : mremap(base, length, wanted, MREMAP_MAYMOVE);
+  if (p == MAP_FAILED) return false;
+  base = static_cast<char*>(p);
+  length = wanted;
+  AdviseHugePages(base, length);
+  return true;
+}
+
+void Region::Shrink(std::size_t n) {
+  std::size_t kept = RoundUp(n, PageSize());
+  if (kept >= length) return;
+  if (kept == 0) {
+    munmap(base, length);
+    base = nullptr;
+    length = 0;
+    return;
+  }
+  void* p = mremap(base, length, kept, 0);
+  if (p == MAP_FAILED) return;
+  length = kept;
+}
+
+Contents ReadAll(Reader& r) {
+  Contents c;
+  std::optional<std::uint64_t> hint = r.SizeHint();
+  // One byte beyond a known size lets the read that meets the end fit without growing.
+  std::size_t first = hint && *hint < SIZE_MAX - PageSize() ? static_cast<std::size_t>(*hint) + 1
+                                                            : std::size_t{64} << 10;
+  if (!c.text.Reserve(std::max<std::size_t>(first, 4096))) {
+    c.error = ErrorText("read", r.Name(), ENOMEM);
+    return c;
+  }
+  for (;;) {
+    if (c.size == c.text.capacity() && !c.text.Reserve(c.size * 2)) {
+      c.error = ErrorText("read", r.Name(), ENOMEM);
+      return c;
+    }
+    ReadResult got = r.Read(std::span<char>(c.text.data() + c.size, c.text.capacity() - c.size));
+    if (got.error) {
+      c.error = std::move(got.error);
+      return c;
+    }
+    if (got.count == 0) return c;
+    c.size += got.count;
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,54 @@
+#pragma once
+
+// UTF-8 decoding by the rules of well-formed sequences: no overlong forms, no
+// surrogates, nothing above U+10FFFF. An ill-formed byte stands alone for U+FFFD.
+
+#include <cstddef>
+#include <string_view>
+
+namespace utf8 {
+
+inline constexpr char32_t Replacement = 0xFFFD;
+
+// The length of the sequence that lead begins: 1 to 4, or 0 when lead cannot
+// begin a well-formed sequence (a continuation byte, C0, C1, F5 to FF).
+[[nodiscard]] constexpr std::size_t SequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead < 0xC2) return 0;
+  if (lead < 0xE0) return 2;
+  if (lead < 0xF0) return 3;
+  if (lead < 0xF5) return 4;
+  return 0;
+}
+
+// Whether b may follow lead as the second byte of a sequence; the narrower
+// ranges after E0, ED, F0 and F4 rule out overlong forms, surrogates and
+// values above U+10FFFF. Later bytes of a sequence are 80 to BF.
+[[nodiscard]] constexpr bool ValidSecond(unsigned char lead, unsigned char b) {
+  switch (lead) {
+    case 0xE0: return b >= 0xA0 && b <= 0xBF;
+    case 0xED: return b >= 0x80 && b <= 0x9F;
+    case 0xF0: return b >= 0x90 && b <= 0xBF;
+    case 0xF4: return b >= 0x80 && b <= 0x8F;
+    default: return b >= 0x80 && b <= 0xBF;
+  }
+}
+
+[[nodiscard]] constexpr bool IsContinuation(unsigned char b) { return b >= 0x80 && b <= 0xBF; }
+
+// One decoded character and the number of bytes it took.
+struct Rune {
+  char32_t value;
+  std::size_t size;  // 1 for an ill-formed byte, whose value is Replacement
+};
+
+// Decodes the character at the front of s, which must not be empty.
+[[nodiscard]] Rune Decode(std::string_view s);
+
+// The number of characters in s, each ill-formed byte counting as one.
+[[nodiscard]] std::size_t Count(std::string_view s);
+
+// Whether s is well-formed UTF-8 throughout.
+[[nodiscard]] bool Valid(std::string_view s);
+
+}  // namespace utf8

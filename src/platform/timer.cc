@@ -49,9 +49,12 @@ std::int64_t SaturatingMul(std::int64_t a, std::int64_t b) {
                             : std::numeric_limits<std::int64_t>::min();
 }
 
+std::int64_t Deadline(std::int64_t now, std::int64_t d) {
+  return d <= 0 ? now : SaturatingAdd(now, d);
+}
+
 std::unique_ptr<OneShotTimer> NewOneShotTimer(std::int64_t d) {
-  std::int64_t now = MonotonicNow();
-  return std::make_unique<MonotonicTimer>(d <= 0 ? now : SaturatingAdd(now, d));
+  return std::make_unique<MonotonicTimer>(Deadline(MonotonicNow(), d));
 }
 
 }  // namespace platform

@@ -23,6 +23,10 @@ class OneShotTimer {
 [[nodiscard]] std::int64_t SaturatingAdd(std::int64_t a, std::int64_t b);
 [[nodiscard]] std::int64_t SaturatingMul(std::int64_t a, std::int64_t b);
 
+// The deadline of a timer of d nanoseconds started at now: now itself for d of
+// 0 or less, else now + d held to the clock's range.
+[[nodiscard]] std::int64_t Deadline(std::int64_t now, std::int64_t d);
+
 // A running timer whose deadline is now + d nanoseconds: d of 0 or less expires
 // at once, and a deadline beyond the clock's range never comes.
 [[nodiscard]] std::unique_ptr<OneShotTimer> NewOneShotTimer(std::int64_t d);

@@ -1,0 +1,179 @@
+#include "csv/record_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::string_literals;
+using Records = std::vector<std::vector<std::string>>;
+
+struct Parsed {
+  Records records;
+  std::string error;  // empty when the input ended cleanly
+};
+
+Parsed Parse(std::string text, std::optional<std::string> readError = std::nullopt) {
+  csv::RecordReader reader(text, std::move(readError));
+  Parsed p;
+  for (;;) {
+    switch (reader.Next()) {
+      case csv::Outcome::End:
+        return p;
+      case csv::Outcome::Error:
+        p.error = reader.Error();
+        EXPECT_EQ(reader.Next(), csv::Outcome::Error) << "an error must stay";
+        return p;
+      case csv::Outcome::Record:
+        p.records.emplace_back(reader.Fields().begin(), reader.Fields().end());
+        break;
+    }
+  }
+}
+
+TEST(RecordReader, ReadsFieldsAsTheyStand) {
+  struct Case {
+    std::string input;
+    Records records;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"\n\r\n\n", {}},
+      {"\r", {}},
+      {"5+5,10\n1+1,2", {{"5+5", "10"}, {"1+1", "2"}}},
+      {"5+5,10\r\n1+1,2\r\n", {{"5+5", "10"}, {"1+1", "2"}}},
+      {"5+5, 10 \n", {{"5+5", " 10 "}}},
+      {"a;b\tc,#d\n", {{"a;b\tc", "#d"}}},
+      {"q,a,\n", {{"q", "a", ""}}},
+      {",\n", {{"", ""}}},
+      {" \n", {{" "}}},
+      {"q,a\r", {{"q", "a"}}},
+      {"q,a\r\r\n", {{"q", "a\r"}}},
+      {"q,a\rq2,a2\n", {{"q", "a\rq2", "a2"}}},
+      {"a,b\n\n\nc,d\n", {{"a", "b"}, {"c", "d"}}},
+      {"\xEF\xBB\xBFq,a\n", {{"\xEF\xBB\xBFq", "a"}}},
+      {"x\0y,\xFF\n"s, {{"x\0y"s, "\xFF"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.input));
+    Parsed p = Parse(c.input);
+    EXPECT_EQ(p.error, "");
+    EXPECT_EQ(p.records, c.records);
+  }
+}
+
+TEST(RecordReader, UnquotesQuotedFields) {
+  struct Case {
+    std::string input;
+    Records records;
+  };
+  const Case cases[] = {
+      {"\"1,2\",3\n", {{"1,2", "3"}}},
+      {"\"say \"\"hi\"\"\",hi\n", {{"say \"hi\"", "hi"}}},
+      {"\"\"\"\",\"\"\n", {{"\"", ""}}},
+      {"\"What is\r\n2+2?\",4\n8/2,4\n", {{"What is\n2+2?", "4"}, {"8/2", "4"}}},
+      {"\"a\n\n\r\nb\",c\n", {{"a\n\n\nb", "c"}}},  // empty lines inside a field are content
+      {"\"a\r\r\nb\",c\n", {{"a\r\nb", "c"}}},
+      {"\"a\rb\",c\n", {{"a\rb", "c"}}},
+      {"\"x\"\r\n", {{"x"}}},
+      {"\"q\",\"a\"", {{"q", "a"}}},
+      {"q,\"a\"\r", {{"q", "a"}}},
+      {"\"a\"\"b\"\"\",\"\"\"c\"\r\n", {{"a\"b\"", "\"c"}}},
+      {"\"\xC3\xA9t\xC3\xA9\",\xE2\x82\xAC\n", {{"\xC3\xA9t\xC3\xA9", "\xE2\x82\xAC"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.input));
+    Parsed p = Parse(c.input);
+    EXPECT_EQ(p.error, "");
+    EXPECT_EQ(p.records, c.records);
+  }
+}
+
+TEST(RecordReader, ReportsWhereTheFaultIs) {
+  struct Case {
+    std::string input;
+    std::string error;
+    std::size_t recordsBefore;
+  };
+  const Case cases[] = {
+      {"q,a\nq2,a2,x\n", "record on line 2: wrong number of fields", 1},
+      {"q,a\n \n", "record on line 2: wrong number of fields", 1},
+      {"q,a\n\n\nq2,a2,x\n", "record on line 4: wrong number of fields", 1},
+      {"\"q\n\n\",a\n1,2,3\n", "record on line 4: wrong number of fields", 1},
+      {"q,a\nWhat is \"x\",5\n", "parse error on line 2, column 8: bare \" in non-quoted-field", 1},
+      {"q,a\n5+5,1\"0\n", "parse error on line 2, column 5: bare \" in non-quoted-field", 1},
+      {" \"abc\",1\n", "parse error on line 1, column 1: bare \" in non-quoted-field", 0},
+      {"q,a\"\"b\n", "parse error on line 1, column 3: bare \" in non-quoted-field", 0},
+      {"\"abc\"x,1\n", "parse error on line 1, column 4: extraneous or missing \" in quoted-field", 0},
+      {"\"abc\" ,1\n", "parse error on line 1, column 4: extraneous or missing \" in quoted-field", 0},
+      {"\"abc\ndef\"x,1\n",
+       "record on line 1; parse error on line 2, column 3: extraneous or missing \" in quoted-field", 0},
+      {"\"a\nb\",c\"d\n", "record on line 1; parse error on line 2, column 4: bare \" in non-quoted-field", 0},
+      {"a,\"b\n", "record on line 1; parse error on line 2, column 0: extraneous or missing \" in quoted-field", 0},
+      {"a,\"b", "record on line 1; parse error on line 2, column 0: extraneous or missing \" in quoted-field", 0},
+      {"a,\"b\"\"", "parse error on line 1, column 6: extraneous or missing \" in quoted-field", 0},
+      {"a,\"", "parse error on line 1, column 3: extraneous or missing \" in quoted-field", 0},
+      {"a,\"\n", "record on line 1; parse error on line 2, column 0: extraneous or missing \" in quoted-field", 0},
+      {"x,y\n\"a\nb\nc", "record on line 2; parse error on line 5, column 0: extraneous or missing \" in quoted-field", 1},
+      {"\xEF\xBB\xBF\"q\",a\n", "parse error on line 1, column 1: bare \" in non-quoted-field", 0},
+      {"\xC3\xA9t\xC3\xA9 \"x\",1\n", "parse error on line 1, column 4: bare \" in non-quoted-field", 0},
+      {"\xFF\xFE\"\n", "parse error on line 1, column 2: bare \" in non-quoted-field", 0},
+      {"\"a\"\"b\",c\"\n", "parse error on line 1, column 8: bare \" in non-quoted-field", 0},
+      {"a,b\n\"\"x\n", "parse error on line 2, column 1: extraneous or missing \" in quoted-field", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.input));
+    Parsed p = Parse(c.input);
+    EXPECT_EQ(p.error, c.error);
+    EXPECT_EQ(p.records.size(), c.recordsBefore);
+  }
+}
+
+TEST(RecordReader, ReportsAReadFailureWhereTheTextWasCutShort) {
+  const std::string failure = "read q.csv: input/output error";
+  struct Case {
+    std::string before;  // the bytes read before the failure
+    std::string error;
+    std::size_t recordsBefore;
+  };
+  const Case cases[] = {
+      {"", failure, 0},
+      {"q,a\n", failure, 1},
+      {"q,a\nq2,a2", failure, 1},        // a record cut short is not yielded
+      {"q,a\nq2", failure, 1},           // nor held to the field count
+      {"q,a\n\"open", failure, 1},       // running out inside quotes is no quote fault
+      {"q,a\n\"x\"", failure, 1},
+      {"q,a\r", failure, 0},
+      {"q,a\nq\"2", "parse error on line 2, column 1: bare \" in non-quoted-field", 1},
+      {"\"a\"b", "parse error on line 1, column 2: extraneous or missing \" in quoted-field", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.before));
+    Parsed p = Parse(c.before, failure);
+    EXPECT_EQ(p.error, c.error);
+    EXPECT_EQ(p.records.size(), c.recordsBefore);
+  }
+}
+
+TEST(RecordReader, HasNoLimitOnLineOrFieldLength) {
+  std::string question(100000, 'q');
+  std::string answer(70000, '"');  // doubled: 35000 quotes
+  Parsed p = Parse(question + ",\"" + answer + "\"\n");
+  ASSERT_EQ(p.error, "");
+  ASSERT_EQ(p.records.size(), 1u);
+  EXPECT_EQ(p.records[0][0], question);
+  EXPECT_EQ(p.records[0][1], std::string(35000, '"'));
+}
+
+TEST(RecordReader, CountsLinesAcrossRecordsThatSpanLines) {
+  std::string text = "a,b\n\n\"x\ny\",z\n\nc,d\n";
+  csv::RecordReader r(text);
+  std::vector<std::int64_t> starts;
+  while (r.Next() == csv::Outcome::Record) starts.push_back(r.StartLine());
+  EXPECT_EQ(starts, (std::vector<std::int64_t>{1, 3, 6}));
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+#include "platform/io.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+TEST(Reason, ReadsAsTheSystemDescribesTheError) {
+  struct Case {
+    int err;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {ENOENT, "no such file or directory"},
+      {EACCES, "permission denied"},
+      {ENOTDIR, "not a directory"},
+      {ENAMETOOLONG, "file name too long"},
+      {ELOOP, "too many levels of symbolic links"},
+      {EMFILE, "too many open files"},
+      {ENFILE, "too many open files in system"},
+      {EIO, "input/output error"},
+      {EPERM, "operation not permitted"},
+      {EISDIR, "is a directory"},
+      {ENOSPC, "no space left on device"},
+      {EDOTDOT, "RFS specific error"},  // an acronym keeps its capitals
+      {4095, "errno 4095"},
+      {-3, "errno -3"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::Reason(c.err), c.reason);
+  }
+  EXPECT_EQ(platform::ErrorText("open", "problems.csv", ENOENT),
+            "open problems.csv: no such file or directory");
+}
+
+class FileSystem : public testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/platform_test.XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir = name;
+  }
+  void TearDown() override { (void)std::system(("rm -rf '" + dir + "'").c_str()); }
+  std::string dir;
+};
+
+TEST_F(FileSystem, OpenReportsWhyAFileCannotBeOpened) {
+  ASSERT_EQ(symlink("loop", (dir + "/loop").c_str()), 0);
+  int fd = open((dir + "/plain").c_str(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  struct Case {
+    std::string path, error;
+  };
+  const Case cases[] = {
+      {"", "open : no such file or directory"},
+      {dir + "/missing", "open " + dir + "/missing: no such file or directory"},
+      {dir + "/plain/x", "open " + dir + "/plain/x: not a directory"},
+      {dir + "/loop", "open " + dir + "/loop: too many levels of symbolic links"},
+      {std::string(5000, 'x'), "open " + std::string(5000, 'x') + ": file name too long"},
+  };
+  for (const Case& c : cases) {
+    platform::OpenResult opened = platform::OpenForReading(c.path);
+    EXPECT_EQ(opened.fd, -1);
+    EXPECT_EQ(opened.error, c.error);
+  }
+  platform::OpenResult opened = platform::OpenForReading(dir + "/plain");
+  EXPECT_GE(opened.fd, 0);
+  EXPECT_FALSE(opened.error);
+  close(opened.fd);
+}
+
+TEST_F(FileSystem, ADirectoryOpensButFailsOnRead) {
+  platform::OpenResult opened = platform::OpenForReading(dir);
+  ASSERT_FALSE(opened.error);
+  platform::FdReader r(opened.fd, "given/name");
+  char buf[16];
+  EXPECT_EQ(r.Read(buf).error, "read given/name: is a directory");
+  EXPECT_FALSE(r.SizeHint());
+  close(opened.fd);
+}
+
+TEST_F(FileSystem, SizeHintIsTheSizeOfARegularFile) {
+  std::string path = dir + "/f";
+  int fd = open(path.c_str(), O_CREAT | O_RDWR, 0644);
+  ASSERT_EQ(write(fd, "12345", 5), 5);
+  platform::FdReader r(fd, path);
+  EXPECT_EQ(r.SizeHint(), 5u);
+  close(fd);
+}
+
+TEST(FdWriter, ReportsAFailedWrite) {
+  int fd = open("/dev/full", O_WRONLY);
+  ASSERT_GE(fd, 0);
+  platform::FdWriter w(fd, "/dev/stdout");
+  EXPECT_EQ(w.Write("5+5: "), "write /dev/stdout: no space left on device");
+  EXPECT_FALSE(w.Write(""));  // nothing to write, nothing to fail
+  close(fd);
+}
+
+TEST(FdWriter, WritesEverythingThroughAPipeThatTakesPartsAtATime) {
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_NONBLOCK), 0);
+  // A text larger than the pipe: the writer must wait and go on, not fail with EAGAIN.
+  const std::string text(1 << 20, 'x');
+  std::string got;
+  std::thread reader([&] {
+    char buf[4096];
+    while (got.size() < text.size()) {
+      ssize_t n = read(fds[0], buf, sizeof buf);
+      if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+    }
+  });
+  platform::FdWriter w(fds[1], "pipe");
+  EXPECT_FALSE(w.Write(text));
+  reader.join();
+  EXPECT_EQ(got, text);
+  close(fds[0]);
+  close(fds[1]);
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+#include "utf8/utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+namespace {
+
+TEST(Utf8, DecodesWellFormedAndRejectsIllFormedSequences) {
+  struct Case {
+    std::string_view bytes;
+    char32_t value;
+    std::size_t size;
+  };
+  const Case cases[] = {
+      {"A", U'A', 1},
+      {"\xC3\xA9", U'é', 2},
+      {"\xE2\x82\xAC", U'€', 3},
+      {"\xF0\x9F\x98\x80", U'\U0001F600', 4},
+      {"\xF4\x8F\xBF\xBF", U'\U0010FFFF', 4},
+      {"\xEF\xBF\xBD", 0xFFFD, 3},     // a real U+FFFD is well-formed
+      {"\x80", 0xFFFD, 1},             // a continuation byte cannot lead
+      {"\xC0\x80", 0xFFFD, 1},         // overlong NUL
+      {"\xC1\xBF", 0xFFFD, 1},         // overlong
+      {"\xE0\x80\x80", 0xFFFD, 1},     // overlong three-byte form
+      {"\xED\xA0\x80", 0xFFFD, 1},     // a surrogate
+      {"\xF4\x90\x80\x80", 0xFFFD, 1}, // above U+10FFFF
+      {"\xF5\x80\x80\x80", 0xFFFD, 1},
+      {"\xC3", 0xFFFD, 1},             // cut short
+      {"\xE2\x82", 0xFFFD, 1},
+      {"\xC3(", 0xFFFD, 1},
+      {"\xFF", 0xFFFD, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+    utf8::Rune r = utf8::Decode(c.bytes);
+    EXPECT_EQ(r.value, c.value);
+    EXPECT_EQ(r.size, c.size);
+  }
+}
+
+TEST(Utf8, CountsEachIllFormedByteAsOneCharacter) {
+  EXPECT_EQ(utf8::Count(""), 0u);
+  EXPECT_EQ(utf8::Count("\xC3\xA9t\xC3\xA9 "), 4u);
+  EXPECT_EQ(utf8::Count("\xEF\xBB\xBFq"), 2u);  // a byte-order mark is one character
+  EXPECT_EQ(utf8::Count("\xE2\x82q"), 3u);
+  EXPECT_TRUE(utf8::Valid("\xC3\xA9\xEF\xBF\xBD"));
+  EXPECT_FALSE(utf8::Valid("ab\xE2\x82"));
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+#include "flags/quote.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "utf8/utf8.h"
+
+namespace flags {
+namespace {
+
+struct Range {
+  char32_t lo, hi;
+};
+
+constexpr Range Printable[] = {
+#include "flags/printable_table.inc"
+};
+
+void AppendHex(std::string& s, char32_t value, int digits) {
+  constexpr char Hex[] = "0123456789abcdef";
+  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) s += Hex[(value >> shift) & 0xF];
+}
+
+}  // namespace
+
+bool IsPrintable(char32_t c) {
+  if (c == ' ') return true;
+  auto after = std::upper_bound(std::begin(Printable), std::end(Printable), c,
+                                [](char32_t v, const Range& r) { return v < r.lo; });
+  return after != std::begin(Printable) && c <= std::prev(after)->hi;
+}
+
+std::string Quote(std::string_view text) {
+  std::string q = "\"";
+  while (!text.empty()) {
+    utf8::Rune r = utf8::Decode(text);
+    std::string_view bytes = text.substr(0, r.size);
+    text.remove_prefix(r.size);
+    if (r.value == utf8::Replacement && r.size == 1) {
+      q += "\\x";
+      AppendHex(q, static_cast<unsigned char>(bytes[0]), 2);
+      continue;
+    }
+    switch (r.value) {
+      case '"': q += "\\\""; continue;
+      case '\\': q += "\\\\"; continue;
+      case '\a': q += "\\a"; continue;
+      case '\b': q += "\\b"; continue;
+      case '\f': q += "\\f"; continue;
+      case '\n': q += "\\n"; continue;
+      case '\r': q += "\\r"; continue;
+      case '\t': q += "\\t"; continue;
+      case '\v': q += "\\v"; continue;
+      default: break;
+    }
+    if (IsPrintable(r.value)) {
+      q += bytes;
+    } else if (r.value < 0x20) {
+      q += "\\x";
+      AppendHex(q, r.value, 2);
+    } else if (r.value <= 0xFFFF) {
+      q += "\\u";
+      AppendHex(q, r.value, 4);
+    } else {
+      q += "\\U";
+      AppendHex(q, r.value, 8);
+    }
+  }
+  q += '"';
+  return q;
+}
+
+}  // namespace flags

@@ -1,0 +1,59 @@
+#include "main/config_flags.h"
+
+#include <vector>
+
+#include "main/settings.h"
+#include "platform/io.h"
+#include "platform/process.h"
+
+namespace {
+
+flags::OptionSet& CommandLine() {
+  static flags::OptionSet set;
+  return set;
+}
+
+}  // namespace
+
+void quizFlagger::IntVar(std::int64_t* p, std::string_view name, std::int64_t value,
+                         std::string_view usage) {
+  CommandLine().Int(p, name, value, usage);
+}
+
+void quizFlagger::StringVar(std::string* p, std::string_view name, std::string_view value,
+                            std::string_view usage) {
+  CommandLine().String(p, name, value, usage);
+}
+
+void ConfigFlags(Flagger& f) {
+  f.StringVar(&file, "file", "problems.csv", "Questions file");
+  f.IntVar(&TimerSeconds, "timer", TimerFlagValue, "Amount of seconds the quiz will allow");
+}
+
+std::optional<std::string> ParseCommandLine(flags::OptionSet& set,
+                                            std::span<const std::string_view> args,
+                                            std::string_view program) {
+  flags::ParseResult parsed = set.Parse(args);
+  switch (parsed.outcome) {
+    case flags::ParseResult::Outcome::Parsed:
+      return std::nullopt;
+    case flags::ParseResult::Outcome::Help:
+      return set.Usage(program);
+    case flags::ParseResult::Outcome::Failed:
+      break;
+  }
+  return parsed.message + "\n" + set.Usage(program);
+}
+
+void init(int argc, char** argv) {
+  quizFlagger f;
+  ConfigFlags(f);
+  // A process may be started with no arguments at all, not even its name.
+  std::string_view program = argc > 0 && argv[0] != nullptr ? argv[0] : "quiz";
+  std::vector<std::string_view> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  if (std::optional<std::string> text = ParseCommandLine(CommandLine(), args, program)) {
+    (void)platform::Stderr().Write(*text);
+    platform::Exit(2);
+  }
+}

@@ -1,0 +1,181 @@
+#include "process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace e2e {
+namespace {
+
+std::vector<char*> Argv(const Invocation& how) {
+  static std::vector<std::string> storage;
+  storage = how.argv ? *how.argv : std::vector<std::string>{Program()};
+  if (!how.argv) storage.insert(storage.end(), how.args.begin(), how.args.end());
+  std::vector<char*> argv;
+  for (std::string& s : storage) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
+int Status(int raw) {
+  if (WIFEXITED(raw)) return WEXITSTATUS(raw);
+  if (WIFSIGNALED(raw)) return 128 + WTERMSIG(raw);
+  return -1;
+}
+
+long long NowMs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+const std::string& Program() {
+  static const std::string path = QUIZ_PROGRAM;
+  return path;
+}
+
+Result Run(const Invocation& how) {
+  int in[2], out[2], err[2];
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe";
+    return {};
+  }
+  std::vector<char*> argv = Argv(how);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(how.stdinFd >= 0 ? how.stdinFd : in[0], 0);
+    dup2(how.stdoutFd >= 0 ? how.stdoutFd : out[1], 1);
+    dup2(err[1], 2);
+    if (!how.cwd.empty() && chdir(how.cwd.c_str()) != 0) _exit(127);
+    execv(Program().c_str(), argv.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  // The input is small: it fits in the pipe, so writing it cannot block.
+  if (!how.input.empty() && write(in[1], how.input.data(), how.input.size()) < 0) {
+    ADD_FAILURE() << "write input";
+  }
+  if (how.closeInput) close(in[1]);
+
+  Result r;
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* sinks[2] = {&r.out, &r.err};
+  int open = 2;
+  long long deadline = NowMs() + 20000;
+  while (open > 0) {
+    int left = static_cast<int>(deadline - NowMs());
+    if (left <= 0 || poll(fds, 2, left) == 0) {
+      ADD_FAILURE() << "the program did not end within 20 s";
+      kill(pid, SIGKILL);
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buf[4096];
+      ssize_t n = read(fds[i].fd, buf, sizeof buf);
+      if (n > 0) {
+        sinks[i]->append(buf, static_cast<std::size_t>(n));
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  int raw = 0;
+  waitpid(pid, &raw, 0);
+  if (!how.closeInput) close(in[1]);
+  for (pollfd& p : fds) {
+    if (p.fd >= 0) close(p.fd);
+  }
+  r.status = Status(raw);
+  return r;
+}
+
+Terminal::Terminal(const std::vector<std::string>& args, const std::string& cwd) {
+  Invocation how;
+  how.args = args;
+  std::vector<char*> argv = Argv(how);
+  pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    if (chdir(cwd.c_str()) != 0) _exit(127);
+    execv(Program().c_str(), argv.data());
+    _exit(127);
+  }
+  if (pid < 0) ADD_FAILURE() << "forkpty";
+}
+
+Terminal::~Terminal() {
+  if (pid > 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  if (master >= 0) close(master);
+}
+
+bool Terminal::ReadSome(int timeoutMs) {
+  pollfd p{master, POLLIN, 0};
+  if (poll(&p, 1, timeoutMs) <= 0) return false;
+  char buf[4096];
+  ssize_t n = read(master, buf, sizeof buf);
+  if (n <= 0) {
+    ended = true;  // EIO: the program has closed the terminal
+    return false;
+  }
+  transcript.append(buf, static_cast<std::size_t>(n));
+  return true;
+}
+
+bool Terminal::WaitFor(const std::string& text) {
+  long long deadline = NowMs() + 10000;
+  while (!transcript.ends_with(text)) {
+    int left = static_cast<int>(deadline - NowMs());
+    if (left <= 0 || !ReadSome(left)) return false;
+  }
+  return true;
+}
+
+void Terminal::Type(const std::string& keys) {
+  if (write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
+    ADD_FAILURE() << "typing";
+  }
+}
+
+bool Terminal::QuietFor(int ms) {
+  std::size_t before = transcript.size();
+  long long deadline = NowMs() + ms;
+  for (int left = ms; left > 0; left = static_cast<int>(deadline - NowMs())) {
+    if (!ReadSome(left)) break;
+  }
+  return transcript.size() == before;
+}
+
+Result Terminal::Finish() {
+  long long deadline = NowMs() + 10000;
+  for (int left = 10000; left > 0 && !ended; left = static_cast<int>(deadline - NowMs())) {
+    ReadSome(left);
+  }
+  if (!ended) {
+    ADD_FAILURE() << "the program did not end within 10 s";
+    kill(pid, SIGKILL);
+  }
+  Result r;
+  r.out = transcript;
+  int raw = 0;
+  waitpid(pid, &raw, 0);
+  pid = -1;
+  r.status = Status(raw);
+  return r;
+}
+
+}  // namespace e2e

@@ -1,0 +1,60 @@
+#pragma once
+
+// Runs the built program as a user would: through pipes, or in a pseudo-terminal.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// How a run ended.
+struct Result {
+  std::string out;      // standard output (a terminal's whole transcript, for a terminal)
+  std::string err;      // standard error
+  int status = -1;      // the exit status, or 128 + the signal that ended the process
+};
+
+struct Invocation {
+  std::vector<std::string> args;               // after argument 0
+  std::optional<std::vector<std::string>> argv;  // the whole argument list, replacing the above
+  std::string cwd;
+  std::string input;              // written to standard input
+  bool closeInput = true;         // false: standard input stays open until the program ends
+  int stdinFd = -1;               // given descriptors replace the pipes
+  int stdoutFd = -1;
+};
+
+// The program under test, as CMake built it.
+const std::string& Program();
+
+// Runs the program through pipes and collects everything it writes. A run
+// that takes longer than 20 seconds is killed and fails the test.
+Result Run(const Invocation& how);
+
+// A run in a pseudo-terminal, driven step by step like a user at a keyboard.
+class Terminal {
+ public:
+  Terminal(const std::vector<std::string>& args, const std::string& cwd);
+  ~Terminal();
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  // Reads until the transcript ends with text; false if it does not within 10 s.
+  bool WaitFor(const std::string& text);
+  // Types keys.
+  void Type(const std::string& keys);
+  // Whether anything was printed within the next ms milliseconds.
+  bool QuietFor(int ms);
+  // Reads to the end and waits for the program to end.
+  Result Finish();
+
+ private:
+  bool ReadSome(int timeoutMs);
+  int master = -1;
+  int pid = -1;
+  bool ended = false;
+  std::string transcript;
+};
+
+}  // namespace e2e

@@ -49,6 +49,9 @@ Result Run(const Invocation& how) {
     return {};
   }
   std::vector<char*> argv = Argv(how);
+  // Ignored here, so the program inherits it ignored, as it may from a shell
+  // or a script: a broken pipe on its output must still end it by the signal.
+  signal(SIGPIPE, SIG_IGN);
   pid_t pid = fork();
   if (pid == 0) {
     dup2(how.stdinFd >= 0 ? how.stdinFd : in[0], 0);
@@ -61,8 +64,10 @@ Result Run(const Invocation& how) {
   close(in[0]);
   close(out[1]);
   close(err[1]);
-  // The input is small: it fits in the pipe, so writing it cannot block.
-  if (!how.input.empty() && write(in[1], how.input.data(), how.input.size()) < 0) {
+  // The input is small: it fits in the pipe, so writing it cannot block. A
+  // program that ended early leaves it unread: that is no failure of the test.
+  if (!how.input.empty() && write(in[1], how.input.data(), how.input.size()) < 0 &&
+      errno != EPIPE) {
     ADD_FAILURE() << "write input";
   }
   if (how.closeInput) close(in[1]);

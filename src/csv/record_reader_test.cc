@@ -34,12 +34,23 @@ Parsed Parse(std::string text, std::optional<std::string> readError = std::nullo
   }
 }
 
+struct RecordCase {
+  std::string input;
+  Records records;
+};
+
+template <std::size_t N>
+void ExpectRecords(const RecordCase (&cases)[N]) {
+  for (const RecordCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.input));
+    Parsed p = Parse(c.input);
+    EXPECT_EQ(p.error, "");
+    EXPECT_EQ(p.records, c.records);
+  }
+}
+
 TEST(RecordReader, ReadsFieldsAsTheyStand) {
-  struct Case {
-    std::string input;
-    Records records;
-  };
-  const Case cases[] = {
+  const RecordCase cases[] = {
       {"", {}},
       {"\n\r\n\n", {}},
       {"\r", {}},
@@ -57,20 +68,11 @@ TEST(RecordReader, ReadsFieldsAsTheyStand) {
       {"\xEF\xBB\xBFq,a\n", {{"\xEF\xBB\xBFq", "a"}}},
       {"x\0y,\xFF\n"s, {{"x\0y"s, "\xFF"}}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.input));
-    Parsed p = Parse(c.input);
-    EXPECT_EQ(p.error, "");
-    EXPECT_EQ(p.records, c.records);
-  }
+  ExpectRecords(cases);
 }
 
 TEST(RecordReader, UnquotesQuotedFields) {
-  struct Case {
-    std::string input;
-    Records records;
-  };
-  const Case cases[] = {
+  const RecordCase cases[] = {
       {"\"1,2\",3\n", {{"1,2", "3"}}},
       {"\"say \"\"hi\"\"\",hi\n", {{"say \"hi\"", "hi"}}},
       {"\"\"\"\",\"\"\n", {{"\"", ""}}},
@@ -84,12 +86,7 @@ TEST(RecordReader, UnquotesQuotedFields) {
       {"\"a\"\"b\"\"\",\"\"\"c\"\r\n", {{"a\"b\"", "\"c"}}},
       {"\"\xC3\xA9t\xC3\xA9\",\xE2\x82\xAC\n", {{"\xC3\xA9t\xC3\xA9", "\xE2\x82\xAC"}}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.input));
-    Parsed p = Parse(c.input);
-    EXPECT_EQ(p.error, "");
-    EXPECT_EQ(p.records, c.records);
-  }
+  ExpectRecords(cases);
 }
 
 TEST(RecordReader, ReportsWhereTheFaultIs) {

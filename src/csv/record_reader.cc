@@ -1,14 +1,30 @@
 #include "csv/record_reader.h"
 
-#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "utf8/utf8.h"
 
 namespace csv {
 namespace {
 
-char* Find(char* from, char* to, char c) {
-  return static_cast<char*>(std::memchr(from, c, static_cast<std::size_t>(to - from)));
+// The first byte in [p, end) that is one of Cs, or end. Fields are mostly
+// short, so each call looks at 16 bytes at once rather than calling memchr
+// once per special byte.
+template <char... Cs>
+const char* FindAny(const char* p, const char* end) {
+#if defined(__SSE2__)
+  while (end - p >= 16) {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hits = _mm_setzero_si128();
+    ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(Cs)))), ...);
+    if (int mask = _mm_movemask_epi8(hits); mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    p += 16;
+  }
+#endif
+  while (p < end && ((*p != Cs) && ...)) ++p;
+  return p;
 }
 
 // Turns a quoted field's raw content into its value, in place: each doubled
@@ -33,41 +49,29 @@ std::string_view Unquote(std::string_view raw) {
 RecordReader::RecordReader(std::span<char> text, std::optional<std::string> readError)
     : pos(text.data()), end(text.data() + text.size()), readError(std::move(readError)) {}
 
-bool RecordReader::ReadLine(Line& l) {
-  ++line;  // every read counts, the one that finds nothing included
-  if (pos == end) return false;
-  l = Line{pos};
-  char* lf = Find(pos, end, '\n');
-  if (lf != nullptr) {
-    l.end = lf;
-    l.hasLineFeed = true;
-    l.crlf = lf > pos && lf[-1] == '\r';
-    if (l.crlf) --l.end;
-    pos = lf + 1;
-    return true;
-  }
-  l.end = end;
-  pos = end;
-  if (readError) {
-    l.cut = true;
-  } else if (l.end[-1] == '\r') {
-    --l.end;  // a carriage return that ends the input is dropped
-  }
-  return true;
-}
-
 Outcome RecordReader::Next() {
   if (failed) return Outcome::Error;
-  Line l;
-  do {
-    if (!ReadLine(l)) return readError ? FailRead() : Outcome::End;
-  } while (l.begin == l.end && !l.cut);
+  // Empty lines are skipped, and counted. Every read of a line counts, the one
+  // that finds the input ended included.
+  for (;;) {
+    ++line;
+    if (pos == end) return readError ? FailRead() : Outcome::End;
+    if (*pos == '\n') {
+      ++pos;
+    } else if (*pos == '\r' && pos + 1 < end && pos[1] == '\n') {
+      pos += 2;
+    } else if (*pos == '\r' && pos + 1 == end && !readError) {
+      ++pos;  // a carriage return that ends the input is dropped
+    } else {
+      break;
+    }
+  }
   startLine = line;
+  lineStart = pos;
   fields.clear();
   toUnquote.clear();
-  Outcome o = ParseRecord(l);
+  Outcome o = ParseRecord();
   if (o != Outcome::Record) return o;
-  if (l.cut) return FailRead();  // a record cut short is not counted
   if (!expectedFields) {
     expectedFields = fields.size();
   } else if (fields.size() != *expectedFields) {
@@ -77,56 +81,83 @@ Outcome RecordReader::Next() {
   return Outcome::Record;
 }
 
-Outcome RecordReader::ParseRecord(Line& l) {
-  char* p = l.begin;
+// Parses the fields of the record that starts at pos, and moves pos to the
+// start of the line after it. A record cut short by the read failure yields
+// that failure, unless a fault comes first.
+Outcome RecordReader::ParseRecord() {
+  char* p = pos;
   for (;;) {
-    if (p == l.end || *p != '"') {
-      char* comma = Find(p, l.end, ',');
-      char* fieldEnd = comma != nullptr ? comma : l.end;
-      if (char* quote = Find(p, fieldEnd, '"')) {
-        return Fail(Fault::BareQuote, line,
-                    static_cast<std::int64_t>(utf8::Count({l.begin, quote})));
+    if (p == end || *p != '"') {
+      char* s = const_cast<char*>(FindAny<',', '\n', '"'>(p, end));
+      if (s != end && *s == ',') {
+        fields.emplace_back(p, static_cast<std::size_t>(s - p));
+        p = s + 1;
+        continue;
       }
+      if (s != end && *s == '"') return Fail(Fault::BareQuote, line, Column(s));
+      if (s == end && readError) return FailRead();
+      // The line ends here; a carriage return before its line feed, or at the
+      // very end of the input, belongs to the line end.
+      char* fieldEnd = s;
+      if (fieldEnd > p && fieldEnd[-1] == '\r') --fieldEnd;
       fields.emplace_back(p, static_cast<std::size_t>(fieldEnd - p));
-      if (comma == nullptr) return Outcome::Record;
-      p = comma + 1;
-      continue;
+      pos = s == end ? end : s + 1;
+      return Outcome::Record;
     }
+
     char* content = p + 1;
     char* search = content;
     bool rewrite = false;
     for (;;) {
-      char* quote = Find(search, l.end, '"');
-      if (quote == nullptr) {
-        // The field goes on past this line, line feed and all, unless nothing
-        // is left of the input.
-        if (l.cut) return FailRead();
-        if (search == l.end && !l.hasLineFeed) {
-          return Fail(Fault::Quote, line, static_cast<std::int64_t>(utf8::Count({l.begin, l.end})));
-        }
-        rewrite = rewrite || l.crlf;
-        if (!ReadLine(l)) {
-          return readError ? FailRead() : Fail(Fault::Quote, line, 0);
-        }
-        search = l.begin;
+      char* s = const_cast<char*>(FindAny<'"', '\n'>(search, end));
+      if (s == end) {
+        // The input ends inside the field.
+        if (readError) return FailRead();
+        char* lineEnd = end;
+        if (lineEnd > lineStart && lineEnd[-1] == '\r') --lineEnd;
+        if (search < lineEnd) return Fail(Fault::Quote, line + 1, 0);  // on the read that finds nothing
+        return Fail(Fault::Quote, line, Column(lineEnd));
+      }
+      if (*s == '\n') {
+        ++line;
+        lineStart = s + 1;
+        rewrite = rewrite || s[-1] == '\r';
+        search = s + 1;
         continue;
       }
-      char* after = quote + 1;
-      if (after < l.end && *after == '"') {
+      char* next = s + 1;
+      if (next != end && *next == '"') {
         rewrite = true;
-        search = after + 1;
+        search = next + 1;
         continue;
-      }
-      if (after < l.end && *after != ',') {
-        return Fail(Fault::Quote, line, static_cast<std::int64_t>(utf8::Count({l.begin, quote})));
       }
       if (rewrite) toUnquote.push_back(fields.size());
-      fields.emplace_back(content, static_cast<std::size_t>(quote - content));
-      if (after == l.end) return Outcome::Record;
-      p = after + 1;
-      break;
+      fields.emplace_back(content, static_cast<std::size_t>(s - content));
+      if (next != end && *next == ',') {
+        p = next + 1;
+        break;
+      }
+      if (next == end) {
+        if (readError) return FailRead();
+        pos = end;
+        return Outcome::Record;
+      }
+      if (*next == '\n') {
+        pos = next + 1;
+        return Outcome::Record;
+      }
+      if (*next == '\r' && ((next + 1 != end && next[1] == '\n') || (next + 1 == end && !readError))) {
+        pos = next + 1 == end ? end : next + 2;
+        return Outcome::Record;
+      }
+      return Fail(Fault::Quote, line, Column(s));
     }
   }
+}
+
+std::int64_t RecordReader::Column(const char* at) const {
+  return static_cast<std::int64_t>(
+      utf8::Count({lineStart, static_cast<std::size_t>(at - lineStart)}));
 }
 
 Outcome RecordReader::Fail(Fault fault, std::int64_t faultLine, std::int64_t column) {

@@ -41,27 +41,18 @@ class RecordReader {
   [[nodiscard]] const std::string& Error() const { return error; }
 
  private:
-  // One line: [begin, end) is its content, without the line feed and without
-  // a carriage return right before it.
-  struct Line {
-    char* begin = nullptr;
-    char* end = nullptr;
-    bool hasLineFeed = false;
-    bool crlf = false;  // it ended with a carriage return and a line feed
-    bool cut = false;   // it ended where the read failure cut the text short
-  };
-
   enum class Fault { BareQuote, Quote, FieldCount };
 
-  bool ReadLine(Line& l);
-  Outcome ParseRecord(Line& l);
-  Outcome Fail(Fault fault, std::int64_t line, std::int64_t column);
+  Outcome ParseRecord();
+  [[nodiscard]] std::int64_t Column(const char* at) const;
+  Outcome Fail(Fault fault, std::int64_t faultLine, std::int64_t column);
   Outcome FailRead();
 
-  char* pos;
+  char* pos;  // the start of the next line to read
   char* end;
   std::optional<std::string> readError;
-  std::int64_t line = 0;
+  std::int64_t line = 0;  // the number of lines read so far
+  char* lineStart = nullptr;  // the start of the line read last
   std::int64_t startLine = 0;
   std::optional<std::size_t> expectedFields;
   std::vector<std::string_view> fields;

@@ -134,7 +134,7 @@ TEST(ReadCSV, MakesAQuizWithACountOfZero) {
   quiz::Quiz q = ReadCSV(r);
   EXPECT_EQ(q.RightAnswers(), 0);
   ASSERT_EQ(q.Problems().size(), 1u);
-  EXPECT_EQ(q.Problems()[0].answer, "10");
+  EXPECT_EQ(q.Problems().begin()->answer, "10");
 }
 
 TEST(ReadCSV, EndsTheProcessOnAFault) {

@@ -42,8 +42,7 @@ Region::~Region() {
   if (base != nullptr) munmap(base, length);
 }
 
-bool Region::Reserve(std::size_t n) {
-  if (n <= length) return true;
+bool Region::Grow(std::size_t n) {
   // Grow at least by half, so that many small steps stay cheap; remapping
   // copies no bytes, so this costs address space, not memory.
   std::size_t wanted = RoundUp(std::max(n, length + length / 2), PageSize());

@@ -28,12 +28,14 @@ class Region {
 
   // Makes the capacity at least n bytes, keeping the contents; data() may move.
   // Returns false, with the block unchanged, when memory is exhausted.
-  [[nodiscard]] bool Reserve(std::size_t n);
+  [[nodiscard]] bool Reserve(std::size_t n) { return n <= length || Grow(n); }
 
   // Hands the pages beyond the first n bytes back to the system.
   void Shrink(std::size_t n);
 
  private:
+  bool Grow(std::size_t n);
+
   char* base = nullptr;
   std::size_t length = 0;
 };

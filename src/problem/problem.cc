@@ -32,16 +32,38 @@ bool Problem::CheckAnswer(platform::Reader& r) const { return readAnswer(r) == a
 
 Problem New(std::span<const std::string_view> record) { return {record[0], record[1]}; }
 
+namespace {
+
+constexpr std::size_t MaxLengthBytes = 10;  // a 64-bit length, seven bits a byte
+
+unsigned char* PutLength(unsigned char* out, std::uint64_t n) {
+  while (n >= 0x80) {
+    *out++ = static_cast<unsigned char>(n | 0x80);
+    n >>= 7;
+  }
+  *out++ = static_cast<unsigned char>(n);
+  return out;
+}
+
+std::size_t GetLength(const unsigned char*& in) {
+  std::uint64_t n = 0;
+  for (int shift = 0;; shift += 7) {
+    unsigned char b = *in++;
+    n |= std::uint64_t{b & 0x7Fu} << shift;
+    if (b < 0x80) return static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
+
 bool List::Append(const Problem& p) {
   std::size_t need = used + p.question.size() + p.answer.size();
-  if (!text.Reserve(need) || !index.Reserve((count + 1) * 2 * sizeof(std::uint64_t))) {
-    return false;
-  }
+  if (!text.Reserve(need) || !lengths.Reserve(lengthsUsed + 2 * MaxLengthBytes)) return false;
   Copy(p.question);
-  std::uint64_t* ends = reinterpret_cast<std::uint64_t*>(index.data()) + 2 * count;
-  ends[0] = used;
   Copy(p.answer);
-  ends[1] = used;
+  auto* at = reinterpret_cast<unsigned char*>(lengths.data()) + lengthsUsed;
+  unsigned char* after = PutLength(PutLength(at, p.question.size()), p.answer.size());
+  lengthsUsed += static_cast<std::size_t>(after - at);
   ++count;
   return true;
 }
@@ -54,15 +76,14 @@ void List::Copy(std::string_view s) {
 
 void List::Shrink() {
   text.Shrink(used);
-  index.Shrink(count * 2 * sizeof(std::uint64_t));
+  lengths.Shrink(lengthsUsed);
 }
 
-Problem List::operator[](std::size_t i) const {
-  const std::uint64_t* ends = Ends() + 2 * i;
-  std::uint64_t start = i == 0 ? 0 : ends[-1];
-  const char* base = text.data();
-  return {{base + start, static_cast<std::size_t>(ends[0] - start)},
-          {base + ends[0], static_cast<std::size_t>(ends[1] - ends[0])}};
+void List::Iterator::Load() {
+  if (left == 0) return;
+  std::size_t q = GetLength(lengths);
+  std::size_t a = GetLength(lengths);
+  current = {{text, q}, {text + q, a}};
 }
 
 }  // namespace problem

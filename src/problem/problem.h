@@ -34,11 +34,11 @@ struct Problem {
 // fields are ignored. The record must hold at least two fields.
 [[nodiscard]] Problem New(std::span<const std::string_view> record);
 
-// A quiz's problems in order. Their texts are kept back to back in one block
-// and each problem costs two offsets, 16 bytes, however short its texts: a
-// file of millions of problems is held in little more than its own size.
-// Movable, not copyable; never changed once the quiz is made, so any thread
-// may read it.
+// A quiz's problems in order. Their texts are kept back to back in one block,
+// and beside it the length of each text, in one to ten bytes as its size needs:
+// a file of millions of short problems is held in little more than its own
+// size. Read in order, from the first problem to the last. Movable, not
+// copyable; never changed once the quiz is made, so any thread may read it.
 class List {
  public:
   List() = default;
@@ -57,39 +57,47 @@ class List {
 
   [[nodiscard]] std::size_t size() const { return count; }
   [[nodiscard]] bool empty() const { return count == 0; }
-  [[nodiscard]] Problem operator[](std::size_t i) const;
 
   class Iterator {
    public:
     using iterator_category = std::input_iterator_tag;
     using value_type = Problem;
     using difference_type = std::ptrdiff_t;
-    Iterator(const List& list, std::size_t i) : list(&list), i(i) {}
-    Problem operator*() const { return (*list)[i]; }
+    Iterator(const char* text, const unsigned char* lengths, std::size_t left)
+        : text(text), lengths(lengths), left(left) {
+      Load();
+    }
+    const Problem& operator*() const { return current; }
+    const Problem* operator->() const { return &current; }
     Iterator& operator++() {
-      ++i;
+      text += current.question.size() + current.answer.size();
+      --left;
+      Load();
       return *this;
     }
-    bool operator==(const Iterator& other) const { return i == other.i; }
+    bool operator==(const Iterator& other) const { return left == other.left; }
 
    private:
-    const List* list;
-    std::size_t i;
+    void Load();
+    const char* text;
+    const unsigned char* lengths;
+    std::size_t left;
+    Problem current;
   };
-  [[nodiscard]] Iterator begin() const { return {*this, 0}; }
-  [[nodiscard]] Iterator end() const { return {*this, count}; }
+  [[nodiscard]] Iterator begin() const {
+    return {text.data(), reinterpret_cast<const unsigned char*>(lengths.data()), count};
+  }
+  [[nodiscard]] Iterator end() const { return {nullptr, nullptr, 0}; }
 
  private:
   void Copy(std::string_view s);
-  [[nodiscard]] const std::uint64_t* Ends() const {
-    return reinterpret_cast<const std::uint64_t*>(index.data());
-  }
 
   platform::Region text;
   std::size_t used = 0;  // bytes of text held
-  // Where each question ends, then where its answer ends; a question starts
-  // where the previous answer ended.
-  platform::Region index;
+  // For each problem the length of its question, then of its answer, seven
+  // bits to a byte, the high bit set on all but the last byte of a length.
+  platform::Region lengths;
+  std::size_t lengthsUsed = 0;
   std::size_t count = 0;
 };
 

@@ -9,24 +9,6 @@
 namespace csv {
 namespace {
 
-// The first byte in [p, end) that is one of Cs, or end. Fields are mostly
-// short, so each call looks at 16 bytes at once rather than calling memchr
-// once per special byte.
-template <char... Cs>
-const char* FindAny(const char* p, const char* end) {
-#if defined(__SSE2__)
-  while (end - p >= 16) {
-    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i hits = _mm_setzero_si128();
-    ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(Cs)))), ...);
-    if (int mask = _mm_movemask_epi8(hits); mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
-    p += 16;
-  }
-#endif
-  while (p < end && ((*p != Cs) && ...)) ++p;
-  return p;
-}
-
 // Turns a quoted field's raw content into its value, in place: each doubled
 // quote becomes one, and each carriage return before a line feed goes.
 std::string_view Unquote(std::string_view raw) {
@@ -47,7 +29,31 @@ std::string_view Unquote(std::string_view raw) {
 }  // namespace
 
 RecordReader::RecordReader(std::span<char> text, std::optional<std::string> readError)
-    : pos(text.data()), end(text.data() + text.size()), readError(std::move(readError)) {}
+    : pos(text.data()),
+      end(text.data() + text.size()),
+      readError(std::move(readError)),
+      specials(end) {}
+
+void RecordReader::Specials::Load(const char* p) {
+  base = p;
+  mask = 0;
+  if (end - p >= 64) {
+#if defined(__SSE2__)
+    const __m128i comma = _mm_set1_epi8(','), quote = _mm_set1_epi8('"'), lf = _mm_set1_epi8('\n');
+    for (int i = 0; i < 4; ++i) {
+      __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+      __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, comma), _mm_cmpeq_epi8(block, quote)),
+                                  _mm_cmpeq_epi8(block, lf));
+      mask |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(hits))} << (16 * i);
+    }
+    return;
+#endif
+  }
+  const char* stop = end - p >= 64 ? p + 64 : end;
+  for (const char* c = p; c < stop; ++c) {
+    if (*c == ',' || *c == '"' || *c == '\n') mask |= std::uint64_t{1} << (c - p);
+  }
+}
 
 Outcome RecordReader::Next() {
   if (failed) return Outcome::Error;
@@ -88,7 +94,7 @@ Outcome RecordReader::ParseRecord() {
   char* p = pos;
   for (;;) {
     if (p == end || *p != '"') {
-      char* s = const_cast<char*>(FindAny<',', '\n', '"'>(p, end));
+      char* s = const_cast<char*>(specials.Next(p));
       if (s != end && *s == ',') {
         fields.emplace_back(p, static_cast<std::size_t>(s - p));
         p = s + 1;
@@ -109,7 +115,11 @@ Outcome RecordReader::ParseRecord() {
     char* search = content;
     bool rewrite = false;
     for (;;) {
-      char* s = const_cast<char*>(FindAny<'"', '\n'>(search, end));
+      char* s = const_cast<char*>(specials.Next(search));
+      if (s != end && *s == ',') {
+        search = s + 1;
+        continue;
+      }
       if (s == end) {
         // The input ends inside the field.
         if (readError) return FailRead();

@@ -41,6 +41,32 @@ class RecordReader {
   [[nodiscard]] const std::string& Error() const { return error; }
 
  private:
+  // The positions of the bytes that matter to the syntax (comma, double
+  // quote, line feed), found 64 bytes at a time and handed out in order.
+  class Specials {
+   public:
+    explicit Specials(const char* end) : end(end) {}
+    // The first special byte at or after p, or the end of the text. p never
+    // goes back from one call to the next.
+    const char* Next(const char* p) {
+      for (;;) {
+        if (p - base < 64) {
+          std::uint64_t left = mask & (~std::uint64_t{0} << (p - base));
+          if (left != 0) return base + __builtin_ctzll(left);
+          p = base + 64;
+        }
+        if (p >= end) return end;
+        Load(p);
+      }
+    }
+
+   private:
+    void Load(const char* p);
+    const char* end;
+    const char* base = nullptr;  // the block's first byte
+    std::uint64_t mask = 0;      // bit i: base[i] is special
+  };
+
   enum class Fault { BareQuote, Quote, FieldCount };
 
   Outcome ParseRecord();
@@ -53,6 +79,7 @@ class RecordReader {
   std::optional<std::string> readError;
   std::int64_t line = 0;  // the number of lines read so far
   char* lineStart = nullptr;  // the start of the line read last
+  Specials specials;
   std::int64_t startLine = 0;
   std::optional<std::size_t> expectedFields;
   std::vector<std::string_view> fields;

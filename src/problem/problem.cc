@@ -30,20 +30,9 @@ void Problem::AskQuestion(platform::Writer& w) const {
 
 bool Problem::CheckAnswer(platform::Reader& r) const { return readAnswer(r) == answer; }
 
-Problem New(std::span<const std::string_view> record) { return {record[0], record[1]}; }
+
 
 namespace {
-
-constexpr std::size_t MaxLengthBytes = 10;  // a 64-bit length, seven bits a byte
-
-unsigned char* PutLength(unsigned char* out, std::uint64_t n) {
-  while (n >= 0x80) {
-    *out++ = static_cast<unsigned char>(n | 0x80);
-    n >>= 7;
-  }
-  *out++ = static_cast<unsigned char>(n);
-  return out;
-}
 
 std::size_t GetLength(const unsigned char*& in) {
   std::uint64_t n = 0;
@@ -55,24 +44,6 @@ std::size_t GetLength(const unsigned char*& in) {
 }
 
 }  // namespace
-
-bool List::Append(const Problem& p) {
-  std::size_t need = used + p.question.size() + p.answer.size();
-  if (!text.Reserve(need) || !lengths.Reserve(lengthsUsed + 2 * MaxLengthBytes)) return false;
-  Copy(p.question);
-  Copy(p.answer);
-  auto* at = reinterpret_cast<unsigned char*>(lengths.data()) + lengthsUsed;
-  unsigned char* after = PutLength(PutLength(at, p.question.size()), p.answer.size());
-  lengthsUsed += static_cast<std::size_t>(after - at);
-  ++count;
-  return true;
-}
-
-void List::Copy(std::string_view s) {
-  // memmove: s may overlap the place it moves to. An empty s may have no address.
-  if (!s.empty()) std::memmove(text.data() + used, s.data(), s.size());
-  used += s.size();
-}
 
 void List::Shrink() {
   text.Shrink(used);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <span>
 #include <string_view>
@@ -32,7 +33,9 @@ struct Problem {
 
 // The problem of a record: field 1 is the question, field 2 the answer; later
 // fields are ignored. The record must hold at least two fields.
-[[nodiscard]] Problem New(std::span<const std::string_view> record);
+[[nodiscard]] inline Problem New(std::span<const std::string_view> record) {
+  return {record[0], record[1]};
+}
 
 // A quiz's problems in order. Their texts are kept back to back in one block,
 // and beside it the length of each text, in one to ten bytes as its size needs:
@@ -50,7 +53,23 @@ class List {
   // Appends p, copying its texts behind those already held. Both texts may
   // lie in the list's own block, in order, at or beyond the end of the texts
   // held. Returns false, with the list unchanged, when memory runs out.
-  [[nodiscard]] bool Append(const Problem& p);
+  [[nodiscard]] bool Append(const Problem& p) {
+    std::size_t need = used + p.question.size() + p.answer.size();
+    if (!text.Reserve(need) || !lengths.Reserve(lengthsUsed + 2 * MaxLengthBytes)) return false;
+    Copy(p.question);
+    Copy(p.answer);
+    auto* at = reinterpret_cast<unsigned char*>(lengths.data()) + lengthsUsed;
+    unsigned char* after = PutLength(PutLength(at, p.question.size()), p.answer.size());
+    lengthsUsed += static_cast<std::size_t>(after - at);
+    ++count;
+    return true;
+  }
+
+  // Makes room for the lengths of the problems of about textBytes of text,
+  // so that a large list need not grow step by step.
+  [[nodiscard]] bool ReserveFor(std::size_t textBytes) {
+    return lengths.Reserve(textBytes / 4 + 2 * MaxLengthBytes);
+  }
 
   // Hands back the memory beyond what the problems use.
   void Shrink();
@@ -90,7 +109,47 @@ class List {
   [[nodiscard]] Iterator end() const { return {nullptr, nullptr, 0}; }
 
  private:
-  void Copy(std::string_view s);
+  static constexpr std::size_t MaxLengthBytes = 10;  // a 64-bit length, seven bits a byte
+
+  static unsigned char* PutLength(unsigned char* out, std::uint64_t n) {
+    while (n >= 0x80) {
+      *out++ = static_cast<unsigned char>(n | 0x80);
+      n >>= 7;
+    }
+    *out++ = static_cast<unsigned char>(n);
+    return out;
+  }
+
+  // Moves s to the end of the texts held. s may overlap that place, always
+  // from behind: the end of the texts never passes the texts still to come.
+  void Copy(std::string_view s) {
+    char* to = text.data() + used;
+    const char* from = s.data();
+    std::size_t n = s.size();
+    used += n;
+    // Most texts are short: every load comes before any store, so that an
+    // overlap cannot hurt, and nothing is written past the text's end.
+    if (n >= 8 && n <= 16) {
+      std::uint64_t head, tail;
+      std::memcpy(&head, from, 8);
+      std::memcpy(&tail, from + n - 8, 8);
+      std::memcpy(to, &head, 8);
+      std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4 && n < 8) {
+      std::uint32_t head, tail;
+      std::memcpy(&head, from, 4);
+      std::memcpy(&tail, from + n - 4, 4);
+      std::memcpy(to, &head, 4);
+      std::memcpy(to + n - 4, &tail, 4);
+    } else if (n > 0 && n < 4) {
+      char first = from[0], middle = from[n / 2], last = from[n - 1];
+      to[0] = first;
+      to[n / 2] = middle;
+      to[n - 1] = last;
+    } else if (n > 16 && to != from) {
+      std::memmove(to, from, n);
+    }
+  }
 
   platform::Region text;
   std::size_t used = 0;  // bytes of text held

@@ -1,0 +1,27 @@
+#include "generate.h"
+
+#include <gtest/gtest.h>
+
+#include "main/read_csv.h"
+#include "support/streams.h"
+
+namespace {
+
+TEST(Generate, WritesValidProblemFilesThatAreTheSameEveryTime) {
+  for (bench::Kind kind : {bench::Kind::Short, bench::Kind::Mixed}) {
+    std::string text = bench::Generate(kind, 1 << 20);
+    EXPECT_EQ(text, bench::Generate(kind, 1 << 20));
+    EXPECT_GE(text.size(), 1u << 20);
+    std::uint64_t records = bench::Generate(kind, 1 << 20, [](std::string_view) {});
+    testing_streams::StringReader r(text);
+    LoadedProblems loaded = ReadProblems(r);
+    EXPECT_FALSE(loaded.error) << *loaded.error;
+    EXPECT_EQ(loaded.problems.size(), records);
+  }
+  std::string mixed = bench::Generate(bench::Kind::Mixed, 4096);
+  for (std::string_view part : {"\"\"", "\r\n", ",\nline two", "\xC3\xA9"}) {
+    EXPECT_NE(mixed.find(part), std::string::npos) << part;
+  }
+}
+
+}  // namespace

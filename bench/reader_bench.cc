@@ -1,0 +1,97 @@
+// Micro-benchmarks of the record reader, the problem file load and the line scan.
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "csv/record_reader.h"
+#include "generate.h"
+#include "main/read_csv.h"
+#include "scan/line_scan.h"
+
+namespace {
+
+constexpr std::uint64_t Size = 32 << 20;
+
+const std::string& Text(bench::Kind kind) {
+  static const std::string shortText = bench::Generate(bench::Kind::Short, Size);
+  static const std::string mixedText = bench::Generate(bench::Kind::Mixed, Size);
+  return kind == bench::Kind::Short ? shortText : mixedText;
+}
+
+// A reader over a string, handing out as much as is asked for.
+class MemoryReader final : public platform::Reader {
+ public:
+  explicit MemoryReader(std::string_view text) : rest(text) {}
+  platform::ReadResult Read(std::span<char> buf) override {
+    std::size_t n = std::min(buf.size(), rest.size());
+    std::memcpy(buf.data(), rest.data(), n);
+    rest.remove_prefix(n);
+    return {n, std::nullopt};
+  }
+  std::optional<std::uint64_t> SizeHint() override { return rest.size(); }
+  std::string_view Name() const override { return "memory"; }
+
+ private:
+  std::string_view rest;
+};
+
+// Records parsed in place; the copy that each pass needs is not timed.
+void RecordReader(benchmark::State& state, bench::Kind kind) {
+  const std::string& text = Text(kind);
+  std::vector<char> work(text.size());
+  std::size_t fields = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(work.data(), text.data(), text.size());
+    state.ResumeTiming();
+    csv::RecordReader r(work);
+    while (r.Next() == csv::Outcome::Record) fields += r.Fields().size();
+    if (!r.Error().empty()) state.SkipWithError("the generated text does not parse");
+  }
+  benchmark::DoNotOptimize(fields);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK_CAPTURE(RecordReader, short, bench::Kind::Short)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RecordReader, mixed, bench::Kind::Mixed)->Unit(benchmark::kMillisecond);
+
+// The whole load: reading into fresh memory, parsing, and keeping the problems.
+void LoadProblems(benchmark::State& state, bench::Kind kind) {
+  const std::string& text = Text(kind);
+  std::size_t problems = 0;
+  for (auto _ : state) {
+    MemoryReader r(text);
+    LoadedProblems loaded = ReadProblems(r);
+    if (loaded.error) state.SkipWithError(loaded.error->c_str());
+    problems = loaded.problems.size();
+  }
+  state.counters["problems"] = static_cast<double>(problems);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK_CAPTURE(LoadProblems, short, bench::Kind::Short)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoadProblems, mixed, bench::Kind::Mixed)->Unit(benchmark::kMillisecond);
+
+// Answers read one byte per request, as from a terminal or a pipe.
+void LineScan(benchmark::State& state) {
+  std::string lines;
+  for (int i = 0; i < 100000; ++i) lines += "  " + std::to_string(i * 7919) + " \t\r\n";
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    MemoryReader r(lines);
+    for (;;) {
+      scan::Value v = scan::ScanValue(r);
+      if (v.error) break;
+      benchmark::DoNotOptimize(v.text.data());
+    }
+    bytes += lines.size();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * 100000));
+}
+BENCHMARK(LineScan)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

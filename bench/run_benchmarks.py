@@ -1,0 +1,206 @@
+#!/usr/bin/env python3
+"""Whole-process benchmarks of quiz.
+
+Generates problem files of both kinds, then measures, alternating the
+programs run after run and taking medians:
+  - the load of each file by quiz, against a plain program that reads the
+    same file into one freshly malloc'ed buffer, and against `wc -l`;
+  - peak resident memory, against file size + 16 bytes a problem + 8 MiB;
+  - start-up to "Ready to start?" on the sample file, against /bin/true;
+  - the time limit: how late the process ends after its deadline, and the
+    processor time it used while it waited;
+  - the system calls of each question: one write for the prompt, one read
+    per byte of the answer line.
+
+Usage: bench/run_benchmarks.py [--build DIR] [--size MiB] [--runs N] [--keep DIR]
+"""
+import argparse
+import os
+import select
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def wait_run(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL):
+    """Runs argv to its end; returns (seconds, peak RSS in bytes, status)."""
+    start = time.perf_counter()
+    p = subprocess.Popen(argv, stdin=stdin, stdout=stdout, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(p.pid, 0)
+    elapsed = time.perf_counter() - start
+    p.returncode = os.waitstatus_to_exitcode(status)
+    return elapsed, usage.ru_maxrss * 1024, p.returncode
+
+
+def drop_caches_hint(path):
+    # The file stays in the page cache between runs: every program reads it
+    # from memory, so the comparison is of the programs, not of the disk.
+    with open(path, "rb") as f:
+        while f.read(1 << 24):
+            pass
+
+
+def load_benchmark(args, quiz, baseline, kind, path, problems):
+    size = os.path.getsize(path)
+    drop_caches_hint(path)
+    times = {"quiz": [], "malloc+read": [], "wc -l": []}
+    peaks = {"quiz": [], "malloc+read": []}
+    for _ in range(args.runs):
+        # With no standard input the quiz loads the file, meets the end of
+        # input at the start prompt and the first answer, and ends: its time
+        # is the load.
+        t, rss, _ = wait_run([quiz, "-file", path])
+        times["quiz"].append(t)
+        peaks["quiz"].append(rss)
+        t, rss, status = wait_run([baseline, path])
+        if status != 0:
+            sys.exit("read_baseline failed")
+        times["malloc+read"].append(t)
+        peaks["malloc+read"].append(rss)
+        t, _, _ = wait_run(["wc", "-l", path])
+        times["wc -l"].append(t)
+    med = {k: statistics.median(v) for k, v in times.items()}
+    peak = max(peaks["quiz"])
+    budget = size + 16 * problems + (8 << 20)
+    print(f"\n{kind}: {size / (1 << 20):.0f} MiB, {problems} problems, {args.runs} runs each, medians")
+    print(f"  quiz load      {med['quiz']:7.3f} s   {med['quiz'] / med['malloc+read']:5.2f} x malloc+read")
+    print(f"  malloc+read    {med['malloc+read']:7.3f} s")
+    print(f"  wc -l          {med['wc -l']:7.3f} s")
+    print(f"  quiz peak RSS  {peak / (1 << 20):7.1f} MiB  (budget {budget / (1 << 20):.1f} MiB: "
+          f"file + 16 B a problem + 8 MiB; {(peak - size) / max(problems, 1):.1f} B a problem over the file)")
+    print(f"  malloc+read peak RSS {max(peaks['malloc+read']) / (1 << 20):.1f} MiB")
+    return med["quiz"] / med["malloc+read"], peak <= budget
+
+
+def read_until(fd, text, deadline):
+    got = b""
+    while not got.endswith(text):
+        r, _, _ = select.select([fd], [], [], max(0, deadline - time.monotonic()))
+        if not r:
+            raise RuntimeError(f"timed out waiting for {text!r}, got {got!r}")
+        chunk = os.read(fd, 4096)
+        if not chunk:
+            raise RuntimeError(f"output ended before {text!r}, got {got!r}")
+        got += chunk
+    return got
+
+
+def startup_benchmark(args, quiz, sample_dir):
+    quiz_times, true_times = [], []
+    for _ in range(args.runs * 20):
+        r, w = os.pipe()
+        start = time.perf_counter()
+        p = subprocess.Popen([quiz], cwd=sample_dir, stdin=subprocess.PIPE, stdout=w,
+                             stderr=subprocess.DEVNULL)
+        os.close(w)
+        read_until(r, b"Ready to start?", time.monotonic() + 10)
+        quiz_times.append(time.perf_counter() - start)
+        p.kill()
+        p.wait()
+        p.stdin.close()
+        os.close(r)
+        start = time.perf_counter()
+        subprocess.run(["/bin/true"])
+        true_times.append(time.perf_counter() - start)
+    q, t = statistics.median(quiz_times), statistics.median(true_times)
+    print(f"\nstart-up to \"Ready to start?\" on the sample: {q * 1000:.2f} ms, /bin/true {t * 1000:.2f} ms: "
+          f"{q / t:.2f} x")
+    return q / t
+
+
+def timer_benchmark(args, quiz, sample_dir):
+    lateness, cpu = [], []
+    for _ in range(max(5, args.runs)):
+        p = subprocess.Popen([quiz, "-timer", "1"], cwd=sample_dir, stdin=subprocess.PIPE,
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        fd = p.stdout.fileno()
+        read_until(fd, b"Ready to start?", time.monotonic() + 10)
+        p.stdin.write(b"\n")
+        p.stdin.flush()
+        enter = time.perf_counter()
+        _, status, usage = os.wait4(p.pid, 0)
+        ended = time.perf_counter()
+        lateness.append(ended - enter - 1.0)
+        cpu.append(usage.ru_utime + usage.ru_stime)
+        p.stdin.close()
+        p.stdout.close()
+    print(f"\ntime limit of 1 s: the process ended {statistics.median(lateness) * 1000:.2f} ms after its "
+          f"deadline (median of {len(lateness)}; the deadline counts from the moment Enter was sent, so this "
+          f"includes the pipe and the exit), processor time of the whole run {statistics.median(cpu) * 1000:.2f} ms")
+    return statistics.median(lateness)
+
+
+def syscall_benchmark(quiz, tmp):
+    if not shutil.which("strace"):
+        print("\nstrace is missing: system calls not counted")
+        return
+    for n in (100, 10000):
+        path = os.path.join(tmp, f"q{n}.csv")
+        with open(path, "w") as f:
+            for i in range(n):
+                f.write(f"{i}+1,{i + 1}\n")
+        answers = "\n" + "".join(f"{i + 1}\n" for i in range(n))
+        out = subprocess.run(["strace", "-f", "-c", "-e", "trace=read,write", quiz, "-file", path],
+                             input=answers.encode(), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        counts = {}
+        for line in out.stderr.decode().splitlines():
+            parts = line.split()
+            if len(parts) >= 5 and parts[-1] in ("read", "write"):
+                counts[parts[-1]] = int(parts[3])
+        print(f"\n{n} questions answered through a pipe: {counts.get('write')} writes "
+              f"({(counts.get('write', 0) - 2) / n:.2f} a question, beside the start prompt and the result), "
+              f"{counts.get('read')} reads for {len(answers)} bytes of answers "
+              f"({(counts.get('read', 0)) / len(answers):.3f} a byte, the file's own reads included)")
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    here = os.path.dirname(os.path.abspath(__file__))
+    ap.add_argument("--build", default=os.path.join(here, "..", "build", "release"))
+    ap.add_argument("--size", type=int, default=256, help="MiB of each generated file")
+    ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--keep", help="a folder to keep the generated files in")
+    args = ap.parse_args()
+
+    quiz = os.path.join(args.build, "quiz")
+    baseline = os.path.join(args.build, "bench", "read_baseline")
+    gen = os.path.join(args.build, "bench", "gen_problems")
+    for exe in (quiz, baseline, gen):
+        if not os.access(exe, os.X_OK):
+            sys.exit(f"{exe} is missing: build the release preset first")
+
+    tmp = args.keep or tempfile.mkdtemp(prefix="quiz-bench-")
+    os.makedirs(tmp, exist_ok=True)
+    try:
+        results = {}
+        for kind in ("mixed", "short"):
+            path = os.path.join(tmp, f"{kind}.csv")
+            out = subprocess.run([gen, kind, f"{args.size}M", path], check=True,
+                                 capture_output=True, text=True)
+            problems = int(out.stdout)
+            results[kind] = load_benchmark(args, quiz, baseline, kind, path, problems)
+            if not args.keep:
+                os.remove(path)
+        sample_dir = os.path.join(here, "..")
+        startup = startup_benchmark(args, quiz, sample_dir)
+        late = timer_benchmark(args, quiz, sample_dir)
+        syscall_benchmark(quiz, tmp)
+        print("\ntargets:")
+        print(f"  mixed load <= 0.6 x malloc+read: {results['mixed'][0]:.2f} x "
+              f"{'met' if results['mixed'][0] <= 0.6 else 'NOT met'}")
+        print(f"  short load <= 1.0 x malloc+read: {results['short'][0]:.2f} x "
+              f"{'met' if results['short'][0] <= 1.0 else 'NOT met'}")
+        print(f"  peak memory within budget: mixed {'met' if results['mixed'][1] else 'NOT met'}, "
+              f"short {'met' if results['short'][1] else 'NOT met'}")
+        print(f"  start-up <= 2.5 x /bin/true: {startup:.2f} x {'met' if startup <= 2.5 else 'NOT met'}")
+        print(f"  time limit within 5 ms: {late * 1000:.2f} ms {'met' if late <= 0.005 else 'NOT met'}")
+    finally:
+        if not args.keep:
+            shutil.rmtree(tmp, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

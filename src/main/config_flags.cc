@@ -17,12 +17,12 @@ flags::OptionSet& CommandLine() {
 
 void quizFlagger::IntVar(std::int64_t* p, std::string_view name, std::int64_t value,
                          std::string_view usage) {
-  CommandLine().Int(p, name, value, usage);
+  SetFlagger(CommandLine()).IntVar(p, name, value, usage);
 }
 
 void quizFlagger::StringVar(std::string* p, std::string_view name, std::string_view value,
                             std::string_view usage) {
-  CommandLine().String(p, name, value, usage);
+  SetFlagger(CommandLine()).StringVar(p, name, value, usage);
 }
 
 void ConfigFlags(Flagger& f) {

@@ -20,6 +20,23 @@ class Flagger {
                          std::string_view usage) = 0;
 };
 
+// Registers into a given option set.
+class SetFlagger final : public Flagger {
+ public:
+  explicit SetFlagger(flags::OptionSet& set) : set(set) {}
+  void IntVar(std::int64_t* p, std::string_view name, std::int64_t value,
+              std::string_view usage) override {
+    set.Int(p, name, value, usage);
+  }
+  void StringVar(std::string* p, std::string_view name, std::string_view value,
+                 std::string_view usage) override {
+    set.String(p, name, value, usage);
+  }
+
+ private:
+  flags::OptionSet& set;
+};
+
 // Registers into the process-wide option set.
 struct quizFlagger final : Flagger {
   void IntVar(std::int64_t* p, std::string_view name, std::int64_t value,

@@ -16,23 +16,6 @@ const std::string Usage =
     "  -timer int\n"
     "    \tAmount of seconds the quiz will allow (default 30)\n";
 
-// Registers into an option set of the test's own.
-class SetFlagger final : public Flagger {
- public:
-  explicit SetFlagger(flags::OptionSet& set) : set(set) {}
-  void IntVar(std::int64_t* p, std::string_view name, std::int64_t value,
-              std::string_view usage) override {
-    set.Int(p, name, value, usage);
-  }
-  void StringVar(std::string* p, std::string_view name, std::string_view value,
-                 std::string_view usage) override {
-    set.String(p, name, value, usage);
-  }
-
- private:
-  flags::OptionSet& set;
-};
-
 struct Settings {
   std::string file;
   std::int64_t timer;

@@ -82,8 +82,21 @@ std::optional<std::string> FdWriter::Write(std::string_view text) {
 OpenResult OpenForReading(const std::string& path) {
   for (;;) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) return {fd, std::nullopt};
-    if (errno != EINTR) return {-1, ErrorText("open", path, errno)};
+    if (fd < 0) {
+      if (errno == EINTR) continue;
+      return {-1, ErrorText("open", path, errno)};
+    }
+    // A process started with a standard stream closed would otherwise find
+    // the file in its place: answers read from the problem file, or reports
+    // written into it. Above the three, a closed stream stays closed.
+    if (fd <= STDERR_FILENO) {
+      int above = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+      int err = errno;
+      close(fd);
+      if (above < 0) return {-1, ErrorText("open", path, err)};
+      fd = above;
+    }
+    return {fd, std::nullopt};
   }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -49,44 +50,64 @@ Result Run(const Invocation& how) {
     return {};
   }
   std::vector<char*> argv = Argv(how);
+  std::vector<char*> env;
+  for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
+  for (const std::string& e : how.env) env.push_back(const_cast<char*>(e.c_str()));
+  env.push_back(nullptr);
   // Ignored here, so the program inherits it ignored, as it may from a shell
   // or a script: a broken pipe on its output must still end it by the signal.
   signal(SIGPIPE, SIG_IGN);
   pid_t pid = fork();
   if (pid == 0) {
-    dup2(how.stdinFd >= 0 ? how.stdinFd : in[0], 0);
+    if (how.stdinFd == ClosedStdin) {
+      close(0);
+    } else {
+      dup2(how.stdinFd >= 0 ? how.stdinFd : in[0], 0);
+    }
     dup2(how.stdoutFd >= 0 ? how.stdoutFd : out[1], 1);
     dup2(err[1], 2);
     if (!how.cwd.empty() && chdir(how.cwd.c_str()) != 0) _exit(127);
-    execv(Program().c_str(), argv.data());
+    execve(Program().c_str(), argv.data(), env.data());
     _exit(127);
   }
   close(in[0]);
   close(out[1]);
   close(err[1]);
-  // The input is small: it fits in the pipe, so writing it cannot block. A
-  // program that ended early leaves it unread: that is no failure of the test.
-  if (!how.input.empty() && write(in[1], how.input.data(), how.input.size()) < 0 &&
-      errno != EPIPE) {
-    ADD_FAILURE() << "write input";
-  }
-  if (how.closeInput) close(in[1]);
+  fcntl(in[1], F_SETFL, O_NONBLOCK);
 
+  // The input goes in as the program takes it, while its output is read:
+  // neither side waits for the other however much there is.
   Result r;
-  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::size_t written = 0;
+  int inFd = in[1];
+  if (how.input.empty() && how.closeInput) {
+    close(inFd);
+    inFd = -1;
+  }
+  pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {inFd, POLLOUT, 0}};
   std::string* sinks[2] = {&r.out, &r.err};
   int open = 2;
-  long long deadline = NowMs() + 20000;
+  long long deadline = NowMs() + how.timeoutMs;
   while (open > 0) {
     int left = static_cast<int>(deadline - NowMs());
-    if (left <= 0 || poll(fds, 2, left) == 0) {
-      ADD_FAILURE() << "the program did not end within 20 s";
+    if (left <= 0 || poll(fds, 3, left) == 0) {
+      ADD_FAILURE() << "the program did not end in time";
       kill(pid, SIGKILL);
       break;
     }
+    if (fds[2].fd >= 0 && fds[2].revents != 0) {
+      ssize_t n = write(fds[2].fd, how.input.data() + written, how.input.size() - written);
+      if (n > 0) written += static_cast<std::size_t>(n);
+      // A program that ended early leaves its input unread: that is no failure.
+      if (n < 0 && errno != EAGAIN) written = how.input.size();
+      if (written == how.input.size()) {
+        if (how.closeInput) close(fds[2].fd);
+        fds[2].fd = -1;
+      }
+    }
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      char buf[4096];
+      char buf[65536];
       ssize_t n = read(fds[i].fd, buf, sizeof buf);
       if (n > 0) {
         sinks[i]->append(buf, static_cast<std::size_t>(n));
@@ -97,11 +118,13 @@ Result Run(const Invocation& how) {
       }
     }
   }
+  rusage usage{};
   int raw = 0;
-  waitpid(pid, &raw, 0);
-  if (!how.closeInput) close(in[1]);
-  for (pollfd& p : fds) {
-    if (p.fd >= 0) close(p.fd);
+  wait4(pid, &raw, 0, &usage);
+  r.peakKiB = usage.ru_maxrss;
+  if (!how.closeInput || fds[2].fd >= 0) close(in[1]);
+  for (int i = 0; i < 2; ++i) {
+    if (fds[i].fd >= 0) close(fds[i].fd);
   }
   r.status = Status(raw);
   return r;

@@ -13,7 +13,11 @@ struct Result {
   std::string out;      // standard output (a terminal's whole transcript, for a terminal)
   std::string err;      // standard error
   int status = -1;      // the exit status, or 128 + the signal that ended the process
+  long peakKiB = 0;     // peak resident memory, for runs through pipes
 };
+
+// As Invocation::stdinFd: start the program with no standard input at all.
+inline constexpr int ClosedStdin = -2;
 
 struct Invocation {
   std::vector<std::string> args;               // after argument 0
@@ -23,13 +27,15 @@ struct Invocation {
   bool closeInput = true;         // false: standard input stays open until the program ends
   int stdinFd = -1;               // given descriptors replace the pipes
   int stdoutFd = -1;
+  std::vector<std::string> env;   // added to the environment, "NAME=value"
+  int timeoutMs = 20000;          // a run that takes longer is killed and fails
 };
 
 // The program under test, as CMake built it.
 const std::string& Program();
 
 // Runs the program through pipes and collects everything it writes. A run
-// that takes longer than 20 seconds is killed and fails the test.
+// that takes longer than its time-out is killed and fails the test.
 Result Run(const Invocation& how);
 
 // A run in a pseudo-terminal, driven step by step like a user at a keyboard.

@@ -10,7 +10,8 @@ programs run after run and taking medians:
   - the time limit: how late the process ends after its deadline, and the
     processor time it used while it waited;
   - the system calls of each question: one write for the prompt, one read
-    per byte of the answer line.
+    per byte of the answer line; and the time of each answer, as the quiz
+    grows from ten thousand questions to a million.
 
 Usage: bench/run_benchmarks.py [--build DIR] [--size MiB] [--runs N] [--keep DIR]
 """
@@ -156,6 +157,28 @@ def syscall_benchmark(quiz, tmp):
               f"({(counts.get('read', 0)) / len(answers):.3f} a byte, the file's own reads included)")
 
 
+def answer_benchmark(quiz, tmp):
+    """Time per answer as the quiz grows: it must stay the same."""
+    print()
+    for n in (10000, 100000, 1000000):
+        path = os.path.join(tmp, f"answers{n}.csv")
+        answers = os.path.join(tmp, f"answers{n}.txt")
+        with open(path, "w") as f, open(answers, "w") as a:
+            a.write("\n")
+            for i in range(n):
+                f.write(f"{i}*2,{2 * i}\n")
+                a.write(f"{2 * i}\n")
+        runs = []
+        for _ in range(3):
+            with open(answers, "rb") as a:
+                t, _, status = wait_run([quiz, "-file", path, "-timer", "3600"], stdin=a)
+            runs.append(t)
+        print(f"{n:8d} questions answered from a file: {statistics.median(runs):6.2f} s, "
+              f"{statistics.median(runs) / n * 1e6:5.2f} us an answer")
+        os.remove(path)
+        os.remove(answers)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     here = os.path.dirname(os.path.abspath(__file__))
@@ -188,6 +211,7 @@ def main():
         startup = startup_benchmark(args, quiz, sample_dir)
         late = timer_benchmark(args, quiz, sample_dir)
         syscall_benchmark(quiz, tmp)
+        answer_benchmark(quiz, tmp)
         print("\ntargets:")
         print(f"  mixed load <= 0.6 x malloc+read: {results['mixed'][0]:.2f} x "
               f"{'met' if results['mixed'][0] <= 0.6 else 'NOT met'}")

@@ -27,9 +27,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   bench::Kind kind = std::string_view(argv[1]) == "short" ? bench::Kind::Short : bench::Kind::Mixed;
-  std::uint64_t records = bench::Generate(kind, bytes, [&](std::string_view chunk) {
-    std::fwrite(chunk.data(), 1, chunk.size(), f);
-  });
+  std::uint64_t records = bench::Generate(
+      kind, bytes, [&](std::string_view chunk) { std::fwrite(chunk.data(), 1, chunk.size(), f); });
   if (std::fclose(f) != 0) {
     std::perror(argv[3]);
     return 1;

@@ -20,7 +20,8 @@ enum class Kind {
 // Writes problems of kind, about bytes in all (whole records: at least bytes,
 // at most one record more), in chunks to out. The same arguments give the
 // same bytes. Returns the number of records.
-std::uint64_t Generate(Kind kind, std::uint64_t bytes, const std::function<void(std::string_view)>& out);
+std::uint64_t Generate(Kind kind, std::uint64_t bytes,
+                       const std::function<void(std::string_view)>& out);
 
 // The same, into a string.
 std::string Generate(Kind kind, std::uint64_t bytes);

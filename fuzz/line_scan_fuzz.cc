@@ -82,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // A line feed read ahead to finish the stray character goes with it.
       Check(*v.error == "expected newline");
       Check(lf == std::string_view::npos ||
-            (consumed.size() >= 2 && static_cast<unsigned char>(consumed[consumed.size() - 2]) >= 0x80));
+            (consumed.size() >= 2 &&
+             static_cast<unsigned char>(consumed[consumed.size() - 2]) >= 0x80));
     }
     if (r.Taken() == input.size() && consumed.empty()) break;
   }

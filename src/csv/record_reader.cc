@@ -40,10 +40,11 @@ void RecordReader::Specials::Load(const char* p) {
   if (end - p >= 64) {
 #if defined(__SSE2__)
     const __m128i comma = _mm_set1_epi8(','), quote = _mm_set1_epi8('"'), lf = _mm_set1_epi8('\n');
-    for (int i = 0; i < 4; ++i) {
+    for (std::ptrdiff_t i = 0; i < 4; ++i) {
       __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-      __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, comma), _mm_cmpeq_epi8(block, quote)),
-                                  _mm_cmpeq_epi8(block, lf));
+      __m128i hits =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, comma), _mm_cmpeq_epi8(block, quote)),
+                       _mm_cmpeq_epi8(block, lf));
       mask |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(hits))} << (16 * i);
     }
     return;
@@ -62,12 +63,12 @@ Outcome RecordReader::Next() {
   for (;;) {
     ++line;
     if (pos == end) return readError ? FailRead() : Outcome::End;
-    if (*pos == '\n') {
+    // A line of a line feed alone, of a carriage return and a line feed, or
+    // of the carriage return that ends the input, which is dropped.
+    if (*pos == '\n' || (*pos == '\r' && pos + 1 == end && !readError)) {
       ++pos;
     } else if (*pos == '\r' && pos + 1 < end && pos[1] == '\n') {
       pos += 2;
-    } else if (*pos == '\r' && pos + 1 == end && !readError) {
-      ++pos;  // a carriage return that ends the input is dropped
     } else {
       break;
     }
@@ -125,7 +126,9 @@ Outcome RecordReader::ParseRecord() {
         if (readError) return FailRead();
         char* lineEnd = end;
         if (lineEnd > lineStart && lineEnd[-1] == '\r') --lineEnd;
-        if (search < lineEnd) return Fail(Fault::Quote, line + 1, 0);  // on the read that finds nothing
+        // With bytes left on the line, the field takes them and one more read
+        // finds nothing: the fault lies on that read's line, at column 0.
+        if (search < lineEnd) return Fail(Fault::Quote, line + 1, 0);
         return Fail(Fault::Quote, line, Column(lineEnd));
       }
       if (*s == '\n') {
@@ -156,7 +159,8 @@ Outcome RecordReader::ParseRecord() {
         pos = next + 1;
         return Outcome::Record;
       }
-      if (*next == '\r' && ((next + 1 != end && next[1] == '\n') || (next + 1 == end && !readError))) {
+      if (*next == '\r' &&
+          ((next + 1 != end && next[1] == '\n') || (next + 1 == end && !readError))) {
         pos = next + 1 == end ? end : next + 2;
         return Outcome::Record;
       }

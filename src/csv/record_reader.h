@@ -77,7 +77,7 @@ class RecordReader {
   char* pos;  // the start of the next line to read
   char* end;
   std::optional<std::string> readError;
-  std::int64_t line = 0;  // the number of lines read so far
+  std::int64_t line = 0;      // the number of lines read so far
   char* lineStart = nullptr;  // the start of the line read last
   Specials specials;
   std::int64_t startLine = 0;

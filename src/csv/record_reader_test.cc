@@ -21,8 +21,7 @@ Parsed Parse(std::string text, std::optional<std::string> readError = std::nullo
   Parsed p;
   for (;;) {
     switch (reader.Next()) {
-      case csv::Outcome::End:
-        return p;
+      case csv::Outcome::End: return p;
       case csv::Outcome::Error:
         p.error = reader.Error();
         EXPECT_EQ(reader.Next(), csv::Outcome::Error) << "an error must stay";
@@ -104,22 +103,41 @@ TEST(RecordReader, ReportsWhereTheFaultIs) {
       {"q,a\n5+5,1\"0\n", "parse error on line 2, column 5: bare \" in non-quoted-field", 1},
       {" \"abc\",1\n", "parse error on line 1, column 1: bare \" in non-quoted-field", 0},
       {"q,a\"\"b\n", "parse error on line 1, column 3: bare \" in non-quoted-field", 0},
-      {"\"abc\"x,1\n", "parse error on line 1, column 4: extraneous or missing \" in quoted-field", 0},
-      {"\"abc\" ,1\n", "parse error on line 1, column 4: extraneous or missing \" in quoted-field", 0},
+      {"\"abc\"x,1\n", "parse error on line 1, column 4: extraneous or missing \" in quoted-field",
+       0},
+      {"\"abc\" ,1\n", "parse error on line 1, column 4: extraneous or missing \" in quoted-field",
+       0},
       {"\"abc\ndef\"x,1\n",
-       "record on line 1; parse error on line 2, column 3: extraneous or missing \" in quoted-field", 0},
-      {"\"a\nb\",c\"d\n", "record on line 1; parse error on line 2, column 4: bare \" in non-quoted-field", 0},
-      {"a,\"b\n", "record on line 1; parse error on line 2, column 0: extraneous or missing \" in quoted-field", 0},
-      {"a,\"b", "record on line 1; parse error on line 2, column 0: extraneous or missing \" in quoted-field", 0},
+       "record on line 1; parse error on line 2, column 3: extraneous or missing \" in "
+       "quoted-field",
+       0},
+      {"\"a\nb\",c\"d\n",
+       "record on line 1; parse error on line 2, column 4: bare \" in non-quoted-field", 0},
+      {"a,\"b\n",
+       "record on line 1; parse error on line 2, column 0: extraneous or missing \" in "
+       "quoted-field",
+       0},
+      {"a,\"b",
+       "record on line 1; parse error on line 2, column 0: extraneous or missing \" in "
+       "quoted-field",
+       0},
       {"a,\"b\"\"", "parse error on line 1, column 6: extraneous or missing \" in quoted-field", 0},
       {"a,\"", "parse error on line 1, column 3: extraneous or missing \" in quoted-field", 0},
-      {"a,\"\n", "record on line 1; parse error on line 2, column 0: extraneous or missing \" in quoted-field", 0},
-      {"x,y\n\"a\nb\nc", "record on line 2; parse error on line 5, column 0: extraneous or missing \" in quoted-field", 1},
+      {"a,\"\n",
+       "record on line 1; parse error on line 2, column 0: extraneous or missing \" in "
+       "quoted-field",
+       0},
+      {"x,y\n\"a\nb\nc",
+       "record on line 2; parse error on line 5, column 0: extraneous or missing \" in "
+       "quoted-field",
+       1},
       {"\xEF\xBB\xBF\"q\",a\n", "parse error on line 1, column 1: bare \" in non-quoted-field", 0},
-      {"\xC3\xA9t\xC3\xA9 \"x\",1\n", "parse error on line 1, column 4: bare \" in non-quoted-field", 0},
+      {"\xC3\xA9t\xC3\xA9 \"x\",1\n",
+       "parse error on line 1, column 4: bare \" in non-quoted-field", 0},
       {"\xFF\xFE\"\n", "parse error on line 1, column 2: bare \" in non-quoted-field", 0},
       {"\"a\"\"b\",c\"\n", "parse error on line 1, column 8: bare \" in non-quoted-field", 0},
-      {"a,b\n\"\"x\n", "parse error on line 2, column 1: extraneous or missing \" in quoted-field", 1},
+      {"a,b\n\"\"x\n", "parse error on line 2, column 1: extraneous or missing \" in quoted-field",
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.input));
@@ -139,9 +157,9 @@ TEST(RecordReader, ReportsAReadFailureWhereTheTextWasCutShort) {
   const Case cases[] = {
       {"", failure, 0},
       {"q,a\n", failure, 1},
-      {"q,a\nq2,a2", failure, 1},        // a record cut short is not yielded
-      {"q,a\nq2", failure, 1},           // nor held to the field count
-      {"q,a\n\"open", failure, 1},       // running out inside quotes is no quote fault
+      {"q,a\nq2,a2", failure, 1},   // a record cut short is not yielded
+      {"q,a\nq2", failure, 1},      // nor held to the field count
+      {"q,a\n\"open", failure, 1},  // running out inside quotes is no quote fault
       {"q,a\n\"x\"", failure, 1},
       {"q,a\r", failure, 0},
       {"q,a\nq\"2", "parse error on line 2, column 1: bare \" in non-quoted-field", 1},

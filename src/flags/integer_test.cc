@@ -17,11 +17,24 @@ TEST(ParseInt, ReadsSignsAndBasesFromThePrefix) {
     std::int64_t value;
   };
   const Case cases[] = {
-      {"30", 30}, {"+30", 30}, {"036", 30}, {"0x1E", 30}, {"0X1e", 30}, {"-5", -5},
-      {"0", 0}, {"-0", 0}, {"+0", 0}, {"00", 0}, {"0x0", 0}, {"007", 7},
-      {"9223372036854775807", Max}, {"-9223372036854775808", Min},
-      {"0x7fffffffffffffff", Max}, {"-0x8000000000000000", Min},
-      {"0777777777777777777777", Max}, {"-01000000000000000000000", Min},
+      {"30", 30},
+      {"+30", 30},
+      {"036", 30},
+      {"0x1E", 30},
+      {"0X1e", 30},
+      {"-5", -5},
+      {"0", 0},
+      {"-0", 0},
+      {"+0", 0},
+      {"00", 0},
+      {"0x0", 0},
+      {"007", 7},
+      {"9223372036854775807", Max},
+      {"-9223372036854775808", Min},
+      {"0x7fffffffffffffff", Max},
+      {"-0x8000000000000000", Min},
+      {"0777777777777777777777", Max},
+      {"-01000000000000000000000", Min},
       {"0xAbCdEf", 0xABCDEF},
   };
   for (const Case& c : cases) {
@@ -37,11 +50,22 @@ TEST(ParseInt, TellsInvalidSyntaxFromValuesOutOfRange) {
     Error error;
   };
   const Case cases[] = {
-      {"", Error::Syntax}, {"+", Error::Syntax}, {"-", Error::Syntax}, {"08", Error::Syntax},
-      {"3.5", Error::Syntax}, {"1e3", Error::Syntax}, {"1_000", Error::Syntax},
-      {" 30", Error::Syntax}, {"30 ", Error::Syntax}, {"0x", Error::Syntax},
-      {"-0x", Error::Syntax}, {"--5", Error::Syntax}, {"+-5", Error::Syntax},
-      {"0b101", Error::Syntax}, {"12a", Error::Syntax}, {"0xg", Error::Syntax},
+      {"", Error::Syntax},
+      {"+", Error::Syntax},
+      {"-", Error::Syntax},
+      {"08", Error::Syntax},
+      {"3.5", Error::Syntax},
+      {"1e3", Error::Syntax},
+      {"1_000", Error::Syntax},
+      {" 30", Error::Syntax},
+      {"30 ", Error::Syntax},
+      {"0x", Error::Syntax},
+      {"-0x", Error::Syntax},
+      {"--5", Error::Syntax},
+      {"+-5", Error::Syntax},
+      {"0b101", Error::Syntax},
+      {"12a", Error::Syntax},
+      {"0xg", Error::Syntax},
       {"\xD9\xA3", Error::Syntax},  // an Arabic-Indic digit is no digit here
       {"9223372036854775808", Error::Range},
       {"-9223372036854775809", Error::Range},
@@ -64,7 +88,8 @@ TEST(ParseInt, ErrorTextQuotesTheWholeValue) {
             "flags.ParseInt: parsing \"abc\": invalid syntax");
   EXPECT_EQ(flags::IntegerErrorText("-9223372036854775809", Error::Range),
             "flags.ParseInt: parsing \"-9223372036854775809\": value out of range");
-  EXPECT_EQ(flags::IntegerErrorText("", Error::Syntax), "flags.ParseInt: parsing \"\": invalid syntax");
+  EXPECT_EQ(flags::IntegerErrorText("", Error::Syntax),
+            "flags.ParseInt: parsing \"\": invalid syntax");
   EXPECT_EQ(flags::IntegerErrorText("30", Error::None), "");
 }
 

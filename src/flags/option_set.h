@@ -43,8 +43,8 @@ class OptionSet {
  private:
   struct Option {
     std::string usage;
-    std::string* text = nullptr;        // set for a text option
-    std::int64_t* integer = nullptr;    // set for an integer option
+    std::string* text = nullptr;      // set for a text option
+    std::int64_t* integer = nullptr;  // set for an integer option
     std::string defaultText;
   };
   std::map<std::string, Option, std::less<>> options;  // ordered by name, byte by byte

@@ -35,12 +35,9 @@ std::optional<std::string> ParseCommandLine(flags::OptionSet& set,
                                             std::string_view program) {
   flags::ParseResult parsed = set.Parse(args);
   switch (parsed.outcome) {
-    case flags::ParseResult::Outcome::Parsed:
-      return std::nullopt;
-    case flags::ParseResult::Outcome::Help:
-      return set.Usage(program);
-    case flags::ParseResult::Outcome::Failed:
-      break;
+    case flags::ParseResult::Outcome::Parsed: return std::nullopt;
+    case flags::ParseResult::Outcome::Help: return set.Usage(program);
+    case flags::ParseResult::Outcome::Failed: break;
   }
   return parsed.message + "\n" + set.Usage(program);
 }

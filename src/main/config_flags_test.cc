@@ -111,7 +111,8 @@ TEST(CommandLine, AnswersHelpAndFailuresWithTheUsageText) {
       {{"--=x"}, "bad flag syntax: --=x"},
       {{"-timer", "abc"},
        "invalid value \"abc\" for flag -timer: flags.ParseInt: parsing \"abc\": invalid syntax"},
-      {{"-timer="}, "invalid value \"\" for flag -timer: flags.ParseInt: parsing \"\": invalid syntax"},
+      {{"-timer="},
+       "invalid value \"\" for flag -timer: flags.ParseInt: parsing \"\": invalid syntax"},
       {{"-timer", "08"},
        "invalid value \"08\" for flag -timer: flags.ParseInt: parsing \"08\": invalid syntax"},
       {{"-timer", "3.5"},
@@ -120,7 +121,8 @@ TEST(CommandLine, AnswersHelpAndFailuresWithTheUsageText) {
        "invalid value \"9223372036854775808\" for flag -timer: flags.ParseInt: parsing "
        "\"9223372036854775808\": value out of range"},
       {{"-timer", " 30\t"},
-       "invalid value \" 30\\t\" for flag -timer: flags.ParseInt: parsing \" 30\\t\": invalid syntax"},
+       "invalid value \" 30\\t\" for flag -timer: flags.ParseInt: parsing \" 30\\t\": invalid "
+       "syntax"},
       {{"-timer", "\xC2\xA0\xFF"},
        "invalid value \"\\u00a0\\xff\" for flag -timer: flags.ParseInt: parsing \"\\u00a0\\xff\": "
        "invalid syntax"},

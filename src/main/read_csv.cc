@@ -14,19 +14,18 @@ LoadedProblems ReadProblems(platform::Reader& reader) {
   // The records are parsed in the block that holds the file, and each problem
   // is compacted into the front of that same block: the file is held once.
   problem::List list(std::move(contents.text));
-  if (!list.ReserveFor(bytes.size())) return {{}, platform::ErrorText("read", reader.Name(), ENOMEM)};
+  if (!list.ReserveFor(bytes.size()))
+    return {{}, platform::ErrorText("read", reader.Name(), ENOMEM)};
   for (;;) {
     switch (records.Next()) {
-      case csv::Outcome::End:
-        list.Shrink();
-        return {std::move(list), std::nullopt};
-      case csv::Outcome::Error:
-        return {{}, records.Error()};
+      case csv::Outcome::End: list.Shrink(); return {std::move(list), std::nullopt};
+      case csv::Outcome::Error: return {{}, records.Error()};
       case csv::Outcome::Record:
         // Every record has as many fields as the first, so the first tells.
         if (list.empty() && records.Fields().size() < 2) {
-          return {{}, "record on line " + std::to_string(records.StartLine()) +
-                          ": wrong number of fields"};
+          return {
+              {},
+              "record on line " + std::to_string(records.StartLine()) + ": wrong number of fields"};
         }
         if (!list.Append(problem::New(records.Fields()))) {
           return {{}, platform::ErrorText("read", reader.Name(), ENOMEM)};

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <string>
 #include <unistd.h>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -83,14 +83,21 @@ TEST(ReadProblems, ReportsTheFirstFault) {
       {"\"abc\"x,1\n", "parse error on line 1, column 4: extraneous or missing \" in quoted-field"},
       {"\"abc\" ,1\n", "parse error on line 1, column 4: extraneous or missing \" in quoted-field"},
       {"\"abc\ndef\"x,1\n",
-       "record on line 1; parse error on line 2, column 3: extraneous or missing \" in quoted-field"},
-      {"\"a\nb\",c\"d\n", "record on line 1; parse error on line 2, column 4: bare \" in non-quoted-field"},
-      {"a,\"b\n", "record on line 1; parse error on line 2, column 0: extraneous or missing \" in quoted-field"},
-      {"a,\"b", "record on line 1; parse error on line 2, column 0: extraneous or missing \" in quoted-field"},
+       "record on line 1; parse error on line 2, column 3: extraneous or missing \" in "
+       "quoted-field"},
+      {"\"a\nb\",c\"d\n",
+       "record on line 1; parse error on line 2, column 4: bare \" in non-quoted-field"},
+      {"a,\"b\n",
+       "record on line 1; parse error on line 2, column 0: extraneous or missing \" in "
+       "quoted-field"},
+      {"a,\"b",
+       "record on line 1; parse error on line 2, column 0: extraneous or missing \" in "
+       "quoted-field"},
       {"a,\"b\"\"", "parse error on line 1, column 6: extraneous or missing \" in quoted-field"},
       {"a,\"", "parse error on line 1, column 3: extraneous or missing \" in quoted-field"},
       {"\xEF\xBB\xBF\"q\",a\n", "parse error on line 1, column 1: bare \" in non-quoted-field"},
-      {"\xC3\xA9t\xC3\xA9 \"x\",1\n", "parse error on line 1, column 4: bare \" in non-quoted-field"},
+      {"\xC3\xA9t\xC3\xA9 \"x\",1\n",
+       "parse error on line 1, column 4: bare \" in non-quoted-field"},
       // A problem needs its question and its answer.
       {"just a question\nanother\n", "record on line 1: wrong number of fields"},
       {"\n\n  \n", "record on line 3: wrong number of fields"},

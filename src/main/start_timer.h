@@ -26,8 +26,7 @@ struct quizTimer final : Timer {
 // the wait, a failure included, ends it), and only then starts the time limit
 // of TimerSeconds through timer. Returns the running timer.
 [[nodiscard]] std::unique_ptr<platform::OneShotTimer> StartTimer(platform::Writer& w,
-                                                                 platform::Reader& r,
-                                                                 Timer& timer);
+                                                                 platform::Reader& r, Timer& timer);
 
 // Starts the time-out watcher beside the calling thread: when timer expires it
 // prints a line feed and the results of q on standard output and ends the

@@ -71,12 +71,9 @@ TEST_F(StartTimerTest, TurnsSecondsIntoNanosecondsWithoutOverflow) {
     std::int64_t seconds, nanoseconds;
   };
   const Case cases[] = {
-      {1, 1'000'000'000},
-      {0, 0},
-      {-5, -5'000'000'000},
-      {9'223'372'036, 9'223'372'036'000'000'000},
-      {9'223'372'037, Max},
-      {Max, Max},
+      {1, 1'000'000'000},    {0, 0},
+      {-5, -5'000'000'000},  {9'223'372'036, 9'223'372'036'000'000'000},
+      {9'223'372'037, Max},  {Max, Max},
       {-9'223'372'037, Min},
   };
   for (const Case& c : cases) {

@@ -1,9 +1,9 @@
 #include "platform/region.h"
 
-#include <cerrno>
-#include <span>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <cerrno>
+#include <span>
 #include <utility>
 
 namespace platform {

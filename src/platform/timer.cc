@@ -1,8 +1,8 @@
 #include "platform/timer.h"
 
+#include <time.h>
 #include <cerrno>
 #include <limits>
-#include <time.h>
 
 namespace platform {
 namespace {
@@ -39,7 +39,8 @@ std::int64_t MonotonicNow() {
 std::int64_t SaturatingAdd(std::int64_t a, std::int64_t b) {
   std::int64_t sum = 0;
   if (!__builtin_add_overflow(a, b, &sum)) return sum;
-  return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+  return b > 0 ? std::numeric_limits<std::int64_t>::max()
+               : std::numeric_limits<std::int64_t>::min();
 }
 
 std::int64_t SaturatingMul(std::int64_t a, std::int64_t b) {

@@ -30,8 +30,6 @@ void Problem::AskQuestion(platform::Writer& w) const {
 
 bool Problem::CheckAnswer(platform::Reader& r) const { return readAnswer(r) == answer; }
 
-
-
 namespace {
 
 std::size_t GetLength(const unsigned char*& in) {

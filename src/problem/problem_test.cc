@@ -127,8 +127,8 @@ TEST(ProblemList, CompactsTextsThatLieInItsOwnBlock) {
   problem::List list(std::move(block));
   ASSERT_TRUE(list.Append({{at, 3}, {at + 4, 2}}));
   ASSERT_TRUE(list.Append({{at + 8, 1}, {at + 11, 1}}));
-  EXPECT_EQ(Contents(list), (std::vector<std::pair<std::string, std::string>>{
-                                {"5+5", "10"}, {"a", "b"}}));
+  EXPECT_EQ(Contents(list),
+            (std::vector<std::pair<std::string, std::string>>{{"5+5", "10"}, {"a", "b"}}));
   EXPECT_EQ(list.begin()->question.data(), at);  // held in place, not copied elsewhere
 }
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <unistd.h>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "support/streams.h"
@@ -27,7 +27,7 @@ TEST(Quiz, RunAsksEveryQuestionInOrderAndCountsRightAnswers) {
   StringWriter w;
   q.Run(w, r);
   EXPECT_EQ(w.Writes(), (std::vector<std::string>{"5+5: ", "1+1: ", "Capital of France?: ",
-                                                   "You got 2 questions right!\n"}));
+                                                  "You got 2 questions right!\n"}));
   EXPECT_EQ(q.RightAnswers(), 2);
   EXPECT_EQ(r.Rest(), "");
 }

@@ -25,9 +25,15 @@ TEST(LineScan, ReadsOneValueAndStopsAfterItsLineFeed) {
       {"10\r\n11\n", "10", "", "11\n"},
       {"10", "10", "", ""},  // the end of input ends the line
       {"10 \r", "10", "", ""},
-      {"\xC2\xA0" "10\xE3\x80\x80\xC2\x85\n", "10", "", ""},  // no-break, ideographic space, NEL
+      {"\xC2\xA0"
+       "10\xE3\x80\x80\xC2\x85\n",
+       "10", "", ""},  // no-break, ideographic space, NEL
       {"\v\f10\xE2\x80\xA8\xE2\x80\xAF\xE2\x81\x9F\n", "10", "", ""},
-      {"a\xE2\x80\x8B" "b\n", "a\xE2\x80\x8B" "b", "", ""},  // zero width space is no blank
+      {"a\xE2\x80\x8B"
+       "b\n",
+       "a\xE2\x80\x8B"
+       "b",
+       "", ""},  // zero width space is no blank
       {"\xC3\xA9t\xC3\xA9\n", "\xC3\xA9t\xC3\xA9", "", ""},
       {"\xC3(\n", "\xEF\xBF\xBD(", "", ""},
       {"\xE2\x82\n", "\xEF\xBF\xBD\xEF\xBF\xBD", "", ""},  // read-ahead bytes decoded again

@@ -18,15 +18,15 @@ TEST(Utf8, DecodesWellFormedAndRejectsIllFormedSequences) {
       {"\xE2\x82\xAC", U'€', 3},
       {"\xF0\x9F\x98\x80", U'\U0001F600', 4},
       {"\xF4\x8F\xBF\xBF", U'\U0010FFFF', 4},
-      {"\xEF\xBF\xBD", 0xFFFD, 3},     // a real U+FFFD is well-formed
-      {"\x80", 0xFFFD, 1},             // a continuation byte cannot lead
-      {"\xC0\x80", 0xFFFD, 1},         // overlong NUL
-      {"\xC1\xBF", 0xFFFD, 1},         // overlong
-      {"\xE0\x80\x80", 0xFFFD, 1},     // overlong three-byte form
-      {"\xED\xA0\x80", 0xFFFD, 1},     // a surrogate
-      {"\xF4\x90\x80\x80", 0xFFFD, 1}, // above U+10FFFF
+      {"\xEF\xBF\xBD", 0xFFFD, 3},      // a real U+FFFD is well-formed
+      {"\x80", 0xFFFD, 1},              // a continuation byte cannot lead
+      {"\xC0\x80", 0xFFFD, 1},          // overlong NUL
+      {"\xC1\xBF", 0xFFFD, 1},          // overlong
+      {"\xE0\x80\x80", 0xFFFD, 1},      // overlong three-byte form
+      {"\xED\xA0\x80", 0xFFFD, 1},      // a surrogate
+      {"\xF4\x90\x80\x80", 0xFFFD, 1},  // above U+10FFFF
       {"\xF5\x80\x80\x80", 0xFFFD, 1},
-      {"\xC3", 0xFFFD, 1},             // cut short
+      {"\xC3", 0xFFFD, 1},  // cut short
       {"\xE2\x82", 0xFFFD, 1},
       {"\xC3(", 0xFFFD, 1},
       {"\xFF", 0xFFFD, 1},

@@ -3,13 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include "process.h"
 
@@ -66,10 +66,12 @@ TEST_F(QuizProgram, LeavesInputAfterTheLastAnswerUnread) {
   how.cwd = dir;
   how.stdinFd = in[0];
   Result r = e2e::Run(how);
-  EXPECT_EQ(r.out, "Ready to start?5+5: 1+1: Capital of Italy, in English?: You got 3 questions right!\n");
+  EXPECT_EQ(r.out,
+            "Ready to start?5+5: 1+1: Capital of Italy, in English?: You got 3 questions right!\n");
   char rest[64];
   ssize_t n = read(in[0], rest, sizeof rest);
-  EXPECT_EQ(std::string(rest, static_cast<std::size_t>(std::max<ssize_t>(n, 0))), "not for the quiz\n");
+  EXPECT_EQ(std::string(rest, static_cast<std::size_t>(std::max<ssize_t>(n, 0))),
+            "not for the quiz\n");
   close(in[0]);
 }
 
@@ -139,8 +141,8 @@ TEST_F(QuizProgram, ReportsAMissingDefaultFile) {
   unlink((dir + "/problems.csv").c_str());
   Result r = Run({}, "\n");
   EXPECT_EQ(r.out, "");
-  EXPECT_THAT(r.err,
-              testing::MatchesRegex(Report("Could not open file open problems.csv: no such file or directory")));
+  EXPECT_THAT(r.err, testing::MatchesRegex(Report(
+                         "Could not open file open problems.csv: no such file or directory")));
   EXPECT_EQ(r.status, 1);
 }
 
@@ -206,7 +208,9 @@ TEST_F(QuizProgram, AHugeTimeLimitNeverExpires) {
   for (const char* limit : {"9223372036", "9223372037", "9223372036854775807"}) {
     SCOPED_TRACE(limit);
     Result r = Run({"-timer", limit}, "\n10\n2\nParis\n");
-    EXPECT_EQ(r.out, "Ready to start?5+5: 1+1: Capital of Italy, in English?: You got 2 questions right!\n");
+    EXPECT_EQ(
+        r.out,
+        "Ready to start?5+5: 1+1: Capital of Italy, in English?: You got 2 questions right!\n");
     EXPECT_EQ(r.status, 0);
   }
 }
@@ -217,7 +221,8 @@ TEST_F(QuizProgram, RunsWithoutAnArgumentZero) {
   how.argv = std::vector<std::string>{};
   how.input = "\n10\n2\nRome\n";
   Result r = e2e::Run(how);
-  EXPECT_EQ(r.out, "Ready to start?5+5: 1+1: Capital of Italy, in English?: You got 3 questions right!\n");
+  EXPECT_EQ(r.out,
+            "Ready to start?5+5: 1+1: Capital of Italy, in English?: You got 3 questions right!\n");
   EXPECT_EQ(r.status, 0);
 }
 

@@ -2,10 +2,10 @@
 // fail: once QUIZ_TEST_STDIN_BYTES bytes have been read from descriptor 0,
 // every further read of it fails with an input/output error.
 
-#include <cerrno>
-#include <cstdlib>
 #include <dlfcn.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
 
 namespace {
 
@@ -27,7 +27,8 @@ extern "C" ssize_t read(int fd, void* buf, size_t n) {
     errno = EIO;
     return -1;
   }
-  ssize_t got = real(fd, buf, n < static_cast<size_t>(limit - taken) ? n : static_cast<size_t>(limit - taken));
+  ssize_t got = real(
+      fd, buf, n < static_cast<size_t>(limit - taken) ? n : static_cast<size_t>(limit - taken));
   if (got > 0) taken += got;
   return got;
 }

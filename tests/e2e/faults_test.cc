@@ -4,13 +4,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cstdlib>
 #include <fstream>
 #include <string>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 #include "process.h"
 
@@ -53,7 +53,8 @@ TEST_F(Faults, StandardInputThatCannotBeReadFailsTheFirstAnswerNotTheStartWait) 
     how.stdinFd = c.stdinFd;
     Result r = e2e::Run(how);
     EXPECT_EQ(r.out, "Ready to start?5+5: ");
-    EXPECT_THAT(r.err, testing::MatchesRegex(Report("Error reading in answer read /dev/stdin: " + c.reason)));
+    EXPECT_THAT(r.err, testing::MatchesRegex(
+                           Report("Error reading in answer read /dev/stdin: " + c.reason)));
     EXPECT_EQ(r.status, 1);
   }
   close(folder);
@@ -65,8 +66,8 @@ TEST_F(Faults, StandardInputThatFailsDuringTheQuiz) {
     std::string out;
   };
   const Case cases[] = {
-      {"", "Ready to start?5+5: "},      // during the start wait: ignored
-      {"\n1", "Ready to start?5+5: "},   // inside the first answer
+      {"", "Ready to start?5+5: "},     // during the start wait: ignored
+      {"\n1", "Ready to start?5+5: "},  // inside the first answer
       {"\n10\n", "Ready to start?5+5: 1+1: "},
   };
   for (const Case& c : cases) {
@@ -74,11 +75,13 @@ TEST_F(Faults, StandardInputThatFailsDuringTheQuiz) {
     Invocation how;
     how.cwd = dir;
     how.input = "\n10\n2\n";
-    how.env = {"LD_PRELOAD=" FAIL_READ_LIBRARY, "QUIZ_TEST_STDIN_BYTES=" + std::to_string(c.bytes.size()),
+    how.env = {"LD_PRELOAD=" FAIL_READ_LIBRARY,
+               "QUIZ_TEST_STDIN_BYTES=" + std::to_string(c.bytes.size()),
                "ASAN_OPTIONS=verify_asan_link_order=0"};
     Result r = e2e::Run(how);
     EXPECT_EQ(r.out, c.out);
-    EXPECT_THAT(r.err, testing::MatchesRegex(Report("Error reading in answer read /dev/stdin: input/output error")));
+    EXPECT_THAT(r.err, testing::MatchesRegex(
+                           Report("Error reading in answer read /dev/stdin: input/output error")));
     EXPECT_EQ(r.status, 1);
   }
 }
@@ -91,7 +94,8 @@ TEST_F(Faults, ReadsAProblemFileFromAFifo) {
   for (int i = 0; i < 20000; ++i) content += std::to_string(i) + "+0," + std::to_string(i) + "\n";
   std::thread writer([&] {
     std::ofstream f(fifo, std::ios::binary);
-    for (std::size_t at = 0; at < content.size(); at += 1000) f << content.substr(at, 1000) << std::flush;
+    for (std::size_t at = 0; at < content.size(); at += 1000)
+      f << content.substr(at, 1000) << std::flush;
   });
   Invocation how;
   how.cwd = dir;

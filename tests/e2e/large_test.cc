@@ -4,13 +4,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cstdlib>
 #include <fstream>
 #include <string>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 #include "../../bench/generate.h"
 #include "process.h"
@@ -42,8 +42,10 @@ TEST_F(Large, LoadsAGigabyteProblemFile) {
   std::uint64_t records = 0;
   {
     std::ofstream f(path, std::ios::binary);
-    records = bench::Generate(bench::Kind::Mixed, std::uint64_t{1} << 30,
-                              [&](std::string_view chunk) { f.write(chunk.data(), static_cast<std::streamsize>(chunk.size())); });
+    records =
+        bench::Generate(bench::Kind::Mixed, std::uint64_t{1} << 30, [&](std::string_view chunk) {
+          f.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        });
   }
   struct stat st {};
   ASSERT_EQ(stat(path.c_str(), &st), 0);
@@ -58,7 +60,8 @@ TEST_F(Large, LoadsAGigabyteProblemFile) {
   EXPECT_THAT(r.out, testing::StartsWith("Ready to start?Take "));
   EXPECT_THAT(r.err, testing::MatchesRegex(Report("Error reading in answer EOF")));
   // The file, a few bytes a problem for their lengths, and the program itself.
-  long budgetKiB = static_cast<long>((static_cast<std::uint64_t>(st.st_size) + 4 * records) / 1024) + 16 * 1024;
+  long budgetKiB =
+      static_cast<long>((static_cast<std::uint64_t>(st.st_size) + 4 * records) / 1024) + 16 * 1024;
   EXPECT_LE(r.peakKiB, budgetKiB) << records << " problems";
 }
 
@@ -77,7 +80,8 @@ TEST_F(Large, AMillionQuestionsAnsweredThroughAPipe) {
   Result r = e2e::Run(how);
   int right = 0;
   for (int i = 0; i < 1000000; ++i) right += i % 7 == i % 3;
-  EXPECT_THAT(r.out, testing::EndsWith("999999: You got " + std::to_string(right) + " questions right!\n"));
+  EXPECT_THAT(
+      r.out, testing::EndsWith("999999: You got " + std::to_string(right) + " questions right!\n"));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
 }

@@ -10,25 +10,25 @@ namespace e2e {
 
 // How a run ended.
 struct Result {
-  std::string out;      // standard output (a terminal's whole transcript, for a terminal)
-  std::string err;      // standard error
-  int status = -1;      // the exit status, or 128 + the signal that ended the process
-  long peakKiB = 0;     // peak resident memory, for runs through pipes
+  std::string out;   // standard output (a terminal's whole transcript, for a terminal)
+  std::string err;   // standard error
+  int status = -1;   // the exit status, or 128 + the signal that ended the process
+  long peakKiB = 0;  // peak resident memory, for runs through pipes
 };
 
 // As Invocation::stdinFd: start the program with no standard input at all.
 inline constexpr int ClosedStdin = -2;
 
 struct Invocation {
-  std::vector<std::string> args;               // after argument 0
+  std::vector<std::string> args;                 // after argument 0
   std::optional<std::vector<std::string>> argv;  // the whole argument list, replacing the above
   std::string cwd;
-  std::string input;              // written to standard input
-  bool closeInput = true;         // false: standard input stays open until the program ends
-  int stdinFd = -1;               // given descriptors replace the pipes
+  std::string input;       // written to standard input
+  bool closeInput = true;  // false: standard input stays open until the program ends
+  int stdinFd = -1;        // given descriptors replace the pipes
   int stdoutFd = -1;
-  std::vector<std::string> env;   // added to the environment, "NAME=value"
-  int timeoutMs = 20000;          // a run that takes longer is killed and fails
+  std::vector<std::string> env;  // added to the environment, "NAME=value"
+  int timeoutMs = 20000;         // a run that takes longer is killed and fails
 };
 
 // The program under test, as CMake built it.

@@ -165,9 +165,10 @@ def answer_benchmark(quiz, tmp):
         answers = os.path.join(tmp, f"answers{n}.txt")
         with open(path, "w") as f, open(answers, "w") as a:
             a.write("\n")
+            # Answers of one length, so that every answer costs the same reads.
             for i in range(n):
-                f.write(f"{i}*2,{2 * i}\n")
-                a.write(f"{2 * i}\n")
+                f.write(f"{i}*2,{2 * i:08d}\n")
+                a.write(f"{2 * i:08d}\n")
         runs = []
         for _ in range(3):
             with open(answers, "rb") as a:

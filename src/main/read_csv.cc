@@ -14,8 +14,11 @@ LoadedProblems ReadProblems(platform::Reader& reader) {
   // The records are parsed in the block that holds the file, and each problem
   // is compacted into the front of that same block: the file is held once.
   problem::List list(std::move(contents.text));
-  if (!list.ReserveFor(bytes.size()))
+  // Memory that runs out while the file is read in is a failure of the read.
+  auto outOfMemory = [&]() -> LoadedProblems {
     return {{}, platform::ErrorText("read", reader.Name(), ENOMEM)};
+  };
+  if (!list.ReserveFor(bytes.size())) return outOfMemory();
   for (;;) {
     switch (records.Next()) {
       case csv::Outcome::End: list.Shrink(); return {std::move(list), std::nullopt};
@@ -27,9 +30,7 @@ LoadedProblems ReadProblems(platform::Reader& reader) {
               {},
               "record on line " + std::to_string(records.StartLine()) + ": wrong number of fields"};
         }
-        if (!list.Append(problem::New(records.Fields()))) {
-          return {{}, platform::ErrorText("read", reader.Name(), ENOMEM)};
-        }
+        if (!list.Append(problem::New(records.Fields()))) return outOfMemory();
         break;
     }
   }

@@ -16,25 +16,14 @@
 namespace {
 
 using e2e::Invocation;
+using e2e::Report;
 using e2e::Result;
 
-// The fatal report's line, its date and time matched by pattern.
-std::string Report(const std::string& rest) {
-  return "^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} " + rest + "\n$";
-}
-
-class QuizProgram : public testing::Test {
+class QuizProgram : public e2e::InFolder {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/quiz_e2e.XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir = name;
+    InFolder::SetUp();
     Write("problems.csv", "5+5,10\n1+1,2\n\"Capital of Italy, in English?\",Rome\n");
-  }
-  void TearDown() override { (void)std::system(("rm -rf '" + dir + "'").c_str()); }
-
-  void Write(const std::string& name, const std::string& content) {
-    std::ofstream(dir + "/" + name, std::ios::binary) << content;
   }
 
   Result Run(std::vector<std::string> args, std::string input) {
@@ -44,8 +33,6 @@ class QuizProgram : public testing::Test {
     how.cwd = dir;
     return e2e::Run(how);
   }
-
-  std::string dir;
 };
 
 TEST_F(QuizProgram, AsksEveryQuestionAndCountsExactAnswers) {

@@ -17,23 +17,10 @@
 namespace {
 
 using e2e::Invocation;
+using e2e::Report;
 using e2e::Result;
 
-std::string Report(const std::string& rest) {
-  return "^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} " + rest + "\n$";
-}
-
-class Faults : public testing::Test {
- protected:
-  void SetUp() override {
-    char name[] = "/tmp/quiz_faults.XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir = name;
-    std::ofstream(dir + "/problems.csv") << "5+5,10\n1+1,2\n";
-  }
-  void TearDown() override { (void)std::system(("rm -rf '" + dir + "'").c_str()); }
-  std::string dir;
-};
+class Faults : public e2e::InFolder {};
 
 TEST_F(Faults, StandardInputThatCannotBeReadFailsTheFirstAnswerNotTheStartWait) {
   int folder = open(dir.c_str(), O_RDONLY);

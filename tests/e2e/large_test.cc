@@ -18,23 +18,10 @@
 namespace {
 
 using e2e::Invocation;
+using e2e::Report;
 using e2e::Result;
 
-std::string Report(const std::string& rest) {
-  return "^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} " + rest + "\n$";
-}
-
-class Large : public testing::Test {
- protected:
-  void SetUp() override {
-    char name[] = "/tmp/quiz_large.XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir = name;
-    std::ofstream(dir + "/problems.csv") << "5+5,10\n1+1,2\n";
-  }
-  void TearDown() override { (void)std::system(("rm -rf '" + dir + "'").c_str()); }
-  std::string dir;
-};
+class Large : public e2e::InFolder {};
 
 // A large file loads whole, in memory close to its own size.
 TEST_F(Large, LoadsAGigabyteProblemFile) {

@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <fstream>
 
 namespace e2e {
 namespace {
@@ -41,6 +43,23 @@ long long NowMs() {
 const std::string& Program() {
   static const std::string path = QUIZ_PROGRAM;
   return path;
+}
+
+std::string Report(const std::string& rest) {
+  return "^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} " + rest + "\n$";
+}
+
+void InFolder::SetUp() {
+  char name[] = "/tmp/quiz_e2e.XXXXXX";
+  ASSERT_NE(mkdtemp(name), nullptr);
+  dir = name;
+  Write("problems.csv", "5+5,10\n1+1,2\n");
+}
+
+void InFolder::TearDown() { (void)std::system(("rm -rf '" + dir + "'").c_str()); }
+
+void InFolder::Write(const std::string& name, const std::string& content) const {
+  std::ofstream(dir + "/" + name, std::ios::binary) << content;
 }
 
 Result Run(const Invocation& how) {

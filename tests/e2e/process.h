@@ -2,6 +2,8 @@
 
 // Runs the built program as a user would: through pipes, or in a pseudo-terminal.
 
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +35,20 @@ struct Invocation {
 
 // The program under test, as CMake built it.
 const std::string& Program();
+
+// The fatal report's line as a pattern: a date and time, then rest.
+std::string Report(const std::string& rest);
+
+// A test with a folder of its own, which starts with a problems.csv of two
+// problems (5+5 and 1+1) and is removed afterwards.
+class InFolder : public testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Writes a file of the folder.
+  void Write(const std::string& name, const std::string& content) const;
+  std::string dir;
+};
 
 // Runs the program through pipes and collects everything it writes. A run
 // that takes longer than its time-out is killed and fails the test.

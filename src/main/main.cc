@@ -21,5 +21,6 @@ int main(int argc, char** argv) {
   StartWatcher(StartTimer(platform::Stdout(), platform::Stdin(), timer), q);
   q.Run(platform::Stdout(), platform::Stdin());
   // Ends at once: the watcher may still be waiting, and nothing waits for it.
+  platform::DiscardTypedInput();
   platform::Exit(0);
 }

@@ -32,6 +32,7 @@ void StartWatcher(std::unique_ptr<platform::OneShotTimer> timer, const quiz::Qui
     timer->Wait();
     (void)platform::Stdout().Write("\n");
     q.PrintResults(platform::Stdout());
+    platform::DiscardTypedInput();  // a half-typed answer is the quiz's, not the shell's
     platform::Exit(0);
   }).detach();
 }

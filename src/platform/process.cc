@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include <termios.h>
 #include <unistd.h>
 #include <csignal>
 
@@ -26,6 +27,14 @@ void Init() { std::signal(SIGPIPE, SIG_DFL); }
 void Exit(int status) {
   // _exit, not exit: the other thread may be mid-write, and nothing may run after us.
   _exit(status);
+}
+
+void DiscardTypedInput() {
+  // Only in the foreground: a background job that flushes its terminal is
+  // stopped by SIGTTOU instead of ending.
+  if (isatty(STDIN_FILENO) != 0 && tcgetpgrp(STDIN_FILENO) == getpgrp()) {
+    (void)tcflush(STDIN_FILENO, TCIFLUSH);
+  }
 }
 
 std::string FatalLine(std::string_view message, std::string_view err, const std::tm& local) {

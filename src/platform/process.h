@@ -16,6 +16,12 @@ void Init();
 // is waited for.
 [[noreturn]] void Exit(int status);
 
+// Throws away what was typed at the terminal on standard input and not yet
+// read: once the quiz has ended, the rest of an answer line would otherwise
+// reach the shell, which runs it as a command. Does nothing when standard
+// input is no terminal, or belongs to another foreground job.
+void DiscardTypedInput();
+
 // The fatal report's line: "YYYY/MM/DD HH:MM:SS <message> <err>\n", stamped with
 // the given local time.
 [[nodiscard]] std::string FatalLine(std::string_view message, std::string_view err,

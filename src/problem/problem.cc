@@ -13,7 +13,11 @@ namespace {
 // there is nothing left to trim.
 std::string readAnswer(platform::Reader& r) {
   scan::Value v = scan::ScanValue(r);
-  if (v.error) platform::Fatal("Error reading in answer", *v.error);
+  if (v.error) {
+    // The rest of a line of two words is the user's answer, not a command.
+    platform::DiscardTypedInput();
+    platform::Fatal("Error reading in answer", *v.error);
+  }
   return std::move(v.text);
 }
 

@@ -246,4 +246,18 @@ TEST_F(QuizProgram, InATerminalTheLimitStartsAfterTheStartWaitAndEndsTheQuiz) {
   EXPECT_EQ(r.status, 0);
 }
 
+// The rest of a line of two words belongs to the answer: once the quiz has
+// ended, the shell must not find it waiting and run it as a command.
+TEST_F(QuizProgram, LeavesNothingTypedForTheShell) {
+  e2e::Terminal t({}, dir, "read -r -t 1 left; echo \"[left: $left]\"");
+  ASSERT_TRUE(t.WaitFor("Ready to start?"));
+  t.Type("\n");
+  ASSERT_TRUE(t.WaitFor("5+5: "));
+  t.Type("ten rm -rf x\n");
+  Result r = t.Finish();
+  EXPECT_THAT(r.out, testing::MatchesRegex(
+                         "Ready to start\\?\r\n5\\+5: ten rm -rf x\r\n[0-9/]{10} [0-9:]{8} Error "
+                         "reading in answer expected newline\r\n\\[left: \\]\r\n"));
+}
+
 }  // namespace

@@ -149,14 +149,24 @@ Result Run(const Invocation& how) {
   return r;
 }
 
-Terminal::Terminal(const std::vector<std::string>& args, const std::string& cwd) {
+Terminal::Terminal(const std::vector<std::string>& args, const std::string& cwd)
+    : Terminal(args, cwd, "") {}
+
+Terminal::Terminal(const std::vector<std::string>& args, const std::string& cwd,
+                   const std::string& then) {
   Invocation how;
   how.args = args;
+  if (!then.empty()) {
+    // bash -c 'SCRIPT' NAME ARGS...: the program runs as "$0" "$@".
+    how.argv = std::vector<std::string>{"/bin/bash", "-c", "\"$0\" \"$@\"; " + then, Program()};
+    how.argv->insert(how.argv->end(), args.begin(), args.end());
+  }
   std::vector<char*> argv = Argv(how);
+  const std::string& file = then.empty() ? Program() : (*how.argv)[0];
   pid = forkpty(&master, nullptr, nullptr, nullptr);
   if (pid == 0) {
     if (chdir(cwd.c_str()) != 0) _exit(127);
-    execv(Program().c_str(), argv.data());
+    execv(file.c_str(), argv.data());
     _exit(127);
   }
   if (pid < 0) ADD_FAILURE() << "forkpty";

@@ -58,6 +58,9 @@ Result Run(const Invocation& how);
 class Terminal {
  public:
   Terminal(const std::vector<std::string>& args, const std::string& cwd);
+  // Runs the program from bash, followed by then: a command that sees what
+  // the program left in the terminal.
+  Terminal(const std::vector<std::string>& args, const std::string& cwd, const std::string& then);
   ~Terminal();
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;

@@ -1,6 +1,6 @@
 #include "csv/record_reader.h"
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(QUIZ_SCALAR)
 #include <emmintrin.h>
 #endif
 
@@ -32,13 +32,14 @@ RecordReader::RecordReader(std::span<char> text, std::optional<std::string> read
     : pos(text.data()),
       end(text.data() + text.size()),
       readError(std::move(readError)),
-      specials(end) {}
+      specials(pos, end) {}
 
 void RecordReader::Specials::Load(const char* p) {
   base = p;
+  blockEnd = end - p >= 64 ? p + 64 : end;
   mask = 0;
   if (end - p >= 64) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(QUIZ_SCALAR)
     const __m128i comma = _mm_set1_epi8(','), quote = _mm_set1_epi8('"'), lf = _mm_set1_epi8('\n');
     for (std::ptrdiff_t i = 0; i < 4; ++i) {
       __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
@@ -50,8 +51,7 @@ void RecordReader::Specials::Load(const char* p) {
     return;
 #endif
   }
-  const char* stop = end - p >= 64 ? p + 64 : end;
-  for (const char* c = p; c < stop; ++c) {
+  for (const char* c = p; c < blockEnd; ++c) {
     if (*c == ',' || *c == '"' || *c == '\n') mask |= std::uint64_t{1} << (c - p);
   }
 }

@@ -45,15 +45,15 @@ class RecordReader {
   // quote, line feed), found 64 bytes at a time and handed out in order.
   class Specials {
    public:
-    explicit Specials(const char* end) : end(end) {}
+    Specials(const char* begin, const char* end) : end(end), base(begin), blockEnd(begin) {}
     // The first special byte at or after p, or the end of the text. p never
     // goes back from one call to the next.
     const char* Next(const char* p) {
       for (;;) {
-        if (p - base < 64) {
+        if (p < blockEnd) {
           std::uint64_t left = mask & (~std::uint64_t{0} << (p - base));
           if (left != 0) return base + __builtin_ctzll(left);
-          p = base + 64;
+          p = blockEnd;
         }
         if (p >= end) return end;
         Load(p);
@@ -63,8 +63,9 @@ class RecordReader {
    private:
     void Load(const char* p);
     const char* end;
-    const char* base = nullptr;  // the block's first byte
-    std::uint64_t mask = 0;      // bit i: base[i] is special
+    const char* base;        // the block's first byte
+    const char* blockEnd;    // after its last: 64 bytes on, or the end of the text
+    std::uint64_t mask = 0;  // bit i: base[i] is special
   };
 
   enum class Fault { BareQuote, Quote, FieldCount };

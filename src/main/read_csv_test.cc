@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/fatal_report.h"
 #include "support/streams.h"
 
 namespace {
@@ -146,9 +147,9 @@ TEST(ReadCSV, MakesAQuizWithACountOfZero) {
 
 TEST(ReadCSV, EndsTheProcessOnAFault) {
   StringReader r("q,a\nq2,a2,x\n");
-  EXPECT_EXIT((void)ReadCSV(r), testing::ExitedWithCode(1),
-              "^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} Error reading CSV: record on "
-              "line 2: wrong number of fields\n$");
+  EXPECT_EXIT(
+      (void)ReadCSV(r), testing::ExitedWithCode(1),
+      test_support::FatalReport("Error reading CSV: record on line 2: wrong number of fields"));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fatal_report.h"
+
 namespace {
 
 std::tm At(int year, int month, int day, int hour, int minute, int second) {
@@ -28,8 +30,7 @@ TEST(FatalReport, IsOneStampedLine) {
 TEST(FatalReport, EndsTheProcessWithStatusOne) {
   EXPECT_EXIT(platform::Fatal("Could not open file", "open x: no such file or directory"),
               testing::ExitedWithCode(1),
-              "^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} Could not open file open x: "
-              "no such file or directory\n$");
+              test_support::FatalReport("Could not open file open x: no such file or directory"));
 }
 
 }  // namespace

@@ -5,17 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "support/fatal_report.h"
 #include "support/streams.h"
 
 namespace {
 
+using test_support::FatalReport;
 using testing_streams::StringReader;
 using testing_streams::StringWriter;
-
-// The fatal report's line: a local date and time, then the message and the error.
-std::string Report(const std::string& rest) {
-  return "^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} " + rest + "\n$";
-}
 
 TEST(Problem, NewTakesTheFirstTwoFields) {
   const std::string_view record[] = {"5+5", " 10", "extra"};
@@ -44,7 +41,7 @@ TEST(Problem, AskQuestionPrintsThePromptInOneWrite) {
 TEST(Problem, AskQuestionEndsTheProcessWhenThePromptCannotBeWritten) {
   StringWriter w("write /dev/stdout: no space left on device");
   EXPECT_EXIT(problem::Problem({"5+5", "10"}).AskQuestion(w), testing::ExitedWithCode(1),
-              Report("Could not ask the question write /dev/stdout: no space left on device"));
+              FatalReport("Could not ask the question write /dev/stdout: no space left on device"));
 }
 
 TEST(Problem, CheckAnswerComparesTheTypedWordByteForByte) {
@@ -88,12 +85,12 @@ TEST(Problem, CheckAnswerEndsTheProcessOnALineWithoutOneWord) {
     SCOPED_TRACE(testing::PrintToString(c.typed));
     StringReader r(c.typed);
     EXPECT_EXIT((void)problem::Problem({"q", "10"}).CheckAnswer(r), testing::ExitedWithCode(1),
-                Report("Error reading in answer " + c.error));
+                FatalReport("Error reading in answer " + c.error));
   }
   StringReader failing("1");
   failing.FailAt(1, "read /dev/stdin: input/output error");
   EXPECT_EXIT((void)problem::Problem({"q", "10"}).CheckAnswer(failing), testing::ExitedWithCode(1),
-              Report("Error reading in answer read /dev/stdin: input/output error"));
+              FatalReport("Error reading in answer read /dev/stdin: input/output error"));
 }
 
 std::vector<std::pair<std::string, std::string>> Contents(const problem::List& list) {

@@ -12,12 +12,13 @@
 #include <string>
 
 #include "process.h"
+#include "support/fatal_report.h"
 
 namespace {
 
 using e2e::Invocation;
-using e2e::Report;
 using e2e::Result;
+using test_support::FatalReport;
 
 class QuizProgram : public e2e::InFolder {
  protected:
@@ -76,7 +77,7 @@ TEST_F(QuizProgram, ReportsAnAnswerLineThatHoldsNotOneWord) {
     SCOPED_TRACE(testing::PrintToString(c.input));
     Result r = Run({}, c.input);
     EXPECT_EQ(r.out, c.out);
-    EXPECT_THAT(r.err, testing::MatchesRegex(Report("Error reading in answer " + c.error)));
+    EXPECT_THAT(r.err, testing::MatchesRegex(FatalReport("Error reading in answer " + c.error)));
     EXPECT_EQ(r.status, 1);
   }
 }
@@ -119,7 +120,7 @@ TEST_F(QuizProgram, ReportsAProblemFileThatCannotBeUsedBeforeAnyPrompt) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     Result r = Run(c.args, "\n");
     EXPECT_EQ(r.out, "");
-    EXPECT_THAT(r.err, testing::MatchesRegex(Report(c.error)));
+    EXPECT_THAT(r.err, testing::MatchesRegex(FatalReport(c.error)));
     EXPECT_EQ(r.status, 1);
   }
 }
@@ -128,7 +129,7 @@ TEST_F(QuizProgram, ReportsAMissingDefaultFile) {
   unlink((dir + "/problems.csv").c_str());
   Result r = Run({}, "\n");
   EXPECT_EQ(r.out, "");
-  EXPECT_THAT(r.err, testing::MatchesRegex(Report(
+  EXPECT_THAT(r.err, testing::MatchesRegex(FatalReport(
                          "Could not open file open problems.csv: no such file or directory")));
   EXPECT_EQ(r.status, 1);
 }
@@ -142,7 +143,7 @@ TEST_F(QuizProgram, ReportsAQuestionThatCannotBeWritten) {
   how.stdoutFd = full;
   Result r = e2e::Run(how);
   close(full);
-  EXPECT_THAT(r.err, testing::MatchesRegex(Report(
+  EXPECT_THAT(r.err, testing::MatchesRegex(FatalReport(
                          "Could not ask the question write /dev/stdout: no space left on device")));
   EXPECT_EQ(r.status, 1);
 }

@@ -13,12 +13,13 @@
 #include <thread>
 
 #include "process.h"
+#include "support/fatal_report.h"
 
 namespace {
 
 using e2e::Invocation;
-using e2e::Report;
 using e2e::Result;
+using test_support::FatalReport;
 
 class Faults : public e2e::InFolder {};
 
@@ -41,7 +42,7 @@ TEST_F(Faults, StandardInputThatCannotBeReadFailsTheFirstAnswerNotTheStartWait) 
     Result r = e2e::Run(how);
     EXPECT_EQ(r.out, "Ready to start?5+5: ");
     EXPECT_THAT(r.err, testing::MatchesRegex(
-                           Report("Error reading in answer read /dev/stdin: " + c.reason)));
+                           FatalReport("Error reading in answer read /dev/stdin: " + c.reason)));
     EXPECT_EQ(r.status, 1);
   }
   close(folder);
@@ -67,8 +68,8 @@ TEST_F(Faults, StandardInputThatFailsDuringTheQuiz) {
                "ASAN_OPTIONS=verify_asan_link_order=0"};
     Result r = e2e::Run(how);
     EXPECT_EQ(r.out, c.out);
-    EXPECT_THAT(r.err, testing::MatchesRegex(
-                           Report("Error reading in answer read /dev/stdin: input/output error")));
+    EXPECT_THAT(r.err, testing::MatchesRegex(FatalReport(
+                           "Error reading in answer read /dev/stdin: input/output error")));
     EXPECT_EQ(r.status, 1);
   }
 }
@@ -91,7 +92,7 @@ TEST_F(Faults, ReadsAProblemFileFromAFifo) {
   Result r = e2e::Run(how);
   writer.join();
   EXPECT_EQ(r.out, "Ready to start?0+0: 1+0: 2+0: ");
-  EXPECT_THAT(r.err, testing::MatchesRegex(Report("Error reading in answer EOF")));
+  EXPECT_THAT(r.err, testing::MatchesRegex(FatalReport("Error reading in answer EOF")));
   EXPECT_EQ(r.status, 1);
 }
 

@@ -14,12 +14,13 @@
 
 #include "../../bench/generate.h"
 #include "process.h"
+#include "support/fatal_report.h"
 
 namespace {
 
 using e2e::Invocation;
-using e2e::Report;
 using e2e::Result;
+using test_support::FatalReport;
 
 class Large : public e2e::InFolder {};
 
@@ -45,7 +46,7 @@ TEST_F(Large, LoadsAGigabyteProblemFile) {
   close(how.stdinFd);
   unlink(path.c_str());
   EXPECT_THAT(r.out, testing::StartsWith("Ready to start?Take "));
-  EXPECT_THAT(r.err, testing::MatchesRegex(Report("Error reading in answer EOF")));
+  EXPECT_THAT(r.err, testing::MatchesRegex(FatalReport("Error reading in answer EOF")));
   // The file, a few bytes a problem for their lengths, and the program itself.
   long budgetKiB =
       static_cast<long>((static_cast<std::uint64_t>(st.st_size) + 4 * records) / 1024) + 16 * 1024;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "process.h"
+#include "support/fatal_report.h"
 
 namespace {
 
@@ -76,8 +77,9 @@ TEST(Options, FailuresPrintTheirLineThenTheUsageText) {
 TEST(Options, AGoodCommandLineReachesTheProblemFile) {
   Result r = RunIn({"-file", "/nonexistent/q.csv", "-timer", "0x1E", "ignored", "-bad"});
   EXPECT_EQ(r.out, "");
-  EXPECT_THAT(r.err, testing::MatchesRegex("^[0-9/]{10} [0-9:]{8} Could not open file open "
-                                           "/nonexistent/q.csv: no such file or directory\n$"));
+  EXPECT_THAT(r.err,
+              testing::MatchesRegex(test_support::FatalReport(
+                  "Could not open file open /nonexistent/q.csv: no such file or directory")));
   EXPECT_EQ(r.status, 1);
 }
 

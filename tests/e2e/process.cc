@@ -45,10 +45,6 @@ const std::string& Program() {
   return path;
 }
 
-std::string Report(const std::string& rest) {
-  return "^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} " + rest + "\n$";
-}
-
 void InFolder::SetUp() {
   char name[] = "/tmp/quiz_e2e.XXXXXX";
   ASSERT_NE(mkdtemp(name), nullptr);

@@ -36,9 +36,6 @@ struct Invocation {
 // The program under test, as CMake built it.
 const std::string& Program();
 
-// The fatal report's line as a pattern: a date and time, then rest.
-std::string Report(const std::string& rest);
-
 // A test with a folder of its own, which starts with a problems.csv of two
 // problems (5+5 and 1+1) and is removed afterwards.
 class InFolder : public testing::Test {

@@ -38,7 +38,7 @@ void RecordReader::Specials::Load(const char* p) {
   base = p;
   blockEnd = end - p >= 64 ? p + 64 : end;
   mask = 0;
-  if (end - p >= 64) {
+  if (blockEnd - p == 64) {
 #if defined(__SSE2__) && !defined(QUIZ_SCALAR)
     const __m128i comma = _mm_set1_epi8(','), quote = _mm_set1_epi8('"'), lf = _mm_set1_epi8('\n');
     for (std::ptrdiff_t i = 0; i < 4; ++i) {

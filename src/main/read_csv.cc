@@ -1,6 +1,5 @@
 #include "main/read_csv.h"
 
-#include <cerrno>
 #include <span>
 
 #include "csv/record_reader.h"
@@ -15,10 +14,7 @@ LoadedProblems ReadProblems(platform::Reader& reader) {
   // is compacted into the front of that same block: the file is held once.
   problem::List list(std::move(contents.text));
   // Memory that runs out while the file is read in is a failure of the read.
-  auto outOfMemory = [&]() -> LoadedProblems {
-    return {{}, platform::ErrorText("read", reader.Name(), ENOMEM)};
-  };
-  if (!list.ReserveFor(bytes.size())) return outOfMemory();
+  if (!list.ReserveFor(bytes.size())) return {{}, platform::OutOfMemory(reader)};
   for (;;) {
     switch (records.Next()) {
       case csv::Outcome::End: list.Shrink(); return {std::move(list), std::nullopt};
@@ -30,7 +26,9 @@ LoadedProblems ReadProblems(platform::Reader& reader) {
               {},
               "record on line " + std::to_string(records.StartLine()) + ": wrong number of fields"};
         }
-        if (!list.Append(problem::New(records.Fields()))) return outOfMemory();
+        if (!list.Append(problem::New(records.Fields()))) {
+          return {{}, platform::OutOfMemory(reader)};
+        }
         break;
     }
   }

@@ -72,19 +72,18 @@ void Region::Shrink(std::size_t n) {
   length = kept;
 }
 
+std::string OutOfMemory(const Reader& r) { return ErrorText("read", r.Name(), ENOMEM); }
+
 Contents ReadAll(Reader& r) {
   Contents c;
   std::optional<std::uint64_t> hint = r.SizeHint();
   // One byte beyond a known size lets the read that meets the end fit without growing.
   std::size_t first = hint && *hint < SIZE_MAX - PageSize() ? static_cast<std::size_t>(*hint) + 1
                                                             : std::size_t{64} << 10;
-  if (!c.text.Reserve(std::max<std::size_t>(first, 4096))) {
-    c.error = ErrorText("read", r.Name(), ENOMEM);
-    return c;
-  }
+  first = std::max<std::size_t>(first, 4096);
   for (;;) {
-    if (c.size == c.text.capacity() && !c.text.Reserve(c.size * 2)) {
-      c.error = ErrorText("read", r.Name(), ENOMEM);
+    if (c.size == c.text.capacity() && !c.text.Reserve(c.size == 0 ? first : c.size * 2)) {
+      c.error = OutOfMemory(r);
       return c;
     }
     ReadResult got = r.Read(std::span<char>(c.text.data() + c.size, c.text.capacity() - c.size));

@@ -48,8 +48,11 @@ struct Contents {
 };
 
 // Reads r to its end into one block, sized from SizeHint where there is one.
-// Running out of memory is a failure like any other of the read:
-// "read <name>: cannot allocate memory".
+// Running out of memory is a failure like any other of the read.
 [[nodiscard]] Contents ReadAll(Reader& r);
+
+// The text of running out of memory while reading r:
+// "read <name>: cannot allocate memory".
+[[nodiscard]] std::string OutOfMemory(const Reader& r);
 
 }  // namespace platform

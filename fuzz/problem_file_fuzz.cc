@@ -1,4 +1,5 @@
-// Any bytes as a problem file: records or exactly one error, faults placed
+// Any bytes as a problem file: the same records or the same error as the
+// slow, literal reader, whole and cut short by a read failure; faults placed
 // inside the input, records that survive being written back out, and
 // problems that are exactly the first two fields of their records.
 
@@ -11,6 +12,7 @@
 
 #include "csv/record_reader.h"
 #include "main/read_csv.h"
+#include "support/reference_reader.h"
 #include "support/streams.h"
 #include "utf8/utf8.h"
 
@@ -44,6 +46,13 @@ Parsed Parse(std::string text, std::optional<std::string> readError) {
     p.records.emplace_back(r.Fields().begin(), r.Fields().end());
     Check(!p.records.back().empty() && p.records.back().size() == p.records[0].size());
   }
+}
+
+void CheckAgainstReference(const std::string& text, const std::optional<std::string>& readError,
+                           const Parsed& got) {
+  test_support::ReferenceResult want = test_support::ReferenceRead(text, readError);
+  Check(got.error == want.error);
+  Check(got.records == want.records);
 }
 
 // Reads the decimal number at the front of s and removes it.
@@ -127,6 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string failure = "read fuzz.csv: input/output error";
 
   Parsed whole = Parse(text, std::nullopt);
+  CheckAgainstReference(text, std::nullopt, whole);
   if (whole.error) {
     CheckFault(text, *whole.error);
   } else {
@@ -143,6 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Cut short by a read failure: the failure itself, unless a fault in the
   // bytes before it comes first.
   Parsed cut = Parse(text, failure);
+  CheckAgainstReference(text, failure, cut);
   Check(cut.error.has_value());
   if (*cut.error != failure) CheckFault(text, *cut.error);
 

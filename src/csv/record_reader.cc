@@ -114,6 +114,10 @@ Outcome RecordReader::ParseRecord() {
 
     char* content = p + 1;
     char* search = content;
+    // Where the search for the closing quote began on the line read last:
+    // after the opening quote, after a doubled quote or at the line's start.
+    // Commas are content and do not move it.
+    char* rest = content;
     bool rewrite = false;
     for (;;) {
       char* s = const_cast<char*>(specials.Next(search));
@@ -128,20 +132,20 @@ Outcome RecordReader::ParseRecord() {
         if (lineEnd > lineStart && lineEnd[-1] == '\r') --lineEnd;
         // With bytes left on the line, the field takes them and one more read
         // finds nothing: the fault lies on that read's line, at column 0.
-        if (search < lineEnd) return Fail(Fault::Quote, line + 1, 0);
+        if (rest < lineEnd) return Fail(Fault::Quote, line + 1, 0);
         return Fail(Fault::Quote, line, Column(lineEnd));
       }
       if (*s == '\n') {
         ++line;
         lineStart = s + 1;
         rewrite = rewrite || s[-1] == '\r';
-        search = s + 1;
+        search = rest = s + 1;
         continue;
       }
       char* next = s + 1;
       if (next != end && *next == '"') {
         rewrite = true;
-        search = next + 1;
+        search = rest = next + 1;
         continue;
       }
       if (rewrite) toUnquote.push_back(fields.size());

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
+
+#include "support/reference_reader.h"
 
 namespace {
 
@@ -89,6 +92,7 @@ TEST(RecordReader, UnquotesQuotedFields) {
 }
 
 TEST(RecordReader, ReportsWhereTheFaultIs) {
+  const std::string quoteFault = "extraneous or missing \" in quoted-field";
   struct Case {
     std::string input;
     std::string error;
@@ -138,6 +142,14 @@ TEST(RecordReader, ReportsWhereTheFaultIs) {
       {"\"a\"\"b\",c\"\n", "parse error on line 1, column 8: bare \" in non-quoted-field", 0},
       {"a,b\n\"\"x\n", "parse error on line 2, column 1: extraneous or missing \" in quoted-field",
        1},
+      // Cut off inside quotes on a last line that ends in a comma: the comma is
+      // content, so the field takes the rest of the line and one more read is made.
+      {"\",", "record on line 1; parse error on line 2, column 0: " + quoteFault, 0},
+      {"\"a,,", "record on line 1; parse error on line 2, column 0: " + quoteFault, 0},
+      {"x,\",", "record on line 1; parse error on line 2, column 0: " + quoteFault, 0},
+      {"\"a,\r", "record on line 1; parse error on line 2, column 0: " + quoteFault, 0},
+      {"\"a\"\",", "record on line 1; parse error on line 2, column 0: " + quoteFault, 0},
+      {"q,a\nx,\"y\nz,", "record on line 2; parse error on line 4, column 0: " + quoteFault, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.input));
@@ -189,6 +201,33 @@ TEST(RecordReader, CountsLinesAcrossRecordsThatSpanLines) {
   std::vector<std::int64_t> starts;
   while (r.Next() == csv::Outcome::Record) starts.push_back(r.StartLine());
   EXPECT_EQ(starts, (std::vector<std::int64_t>{1, 3, 6}));
+}
+
+// Short inputs made mostly of the bytes that matter to the syntax, in every
+// order, against the slow reader that follows the rules line by line: the same
+// records, or the same error, whole and cut short by a read failure.
+TEST(RecordReader, AgreesWithTheLiteralReader) {
+  const std::string_view pieces[] = {
+      "\"",       "\"",           ",",        ",",    "\r",
+      "\n",       "\r\n",         "a",        " ",    "\"\"",
+      "\xC3\xA9", "\xE2\x82\xAC", "\xE2\x82", "\xFF", "\xEF\xBB\xBF",
+      "q,a\n",    "\"x\ny\",z\n",
+  };
+  const std::string failure = "read q.csv: input/output error";
+  std::mt19937 random(2026);
+  std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
+  std::uniform_int_distribution<int> length(0, 9);
+  for (int n = 0; n < 5000; ++n) {
+    std::string text;
+    for (int k = length(random); k > 0; --k) text += pieces[piece(random)];
+    SCOPED_TRACE(testing::PrintToString(text));
+    for (const auto& readError : {std::optional<std::string>(), std::optional(failure)}) {
+      test_support::ReferenceResult want = test_support::ReferenceRead(text, readError);
+      Parsed got = Parse(text, readError);
+      ASSERT_EQ(got.error, want.error.value_or("")) << "read failure: " << readError.has_value();
+      ASSERT_EQ(got.records, want.records) << "read failure: " << readError.has_value();
+    }
+  }
 }
 
 }  // namespace

@@ -25,14 +25,26 @@ std::unique_ptr<platform::OneShotTimer> StartTimer(platform::Writer& w, platform
   return timer.NewTimer(platform::SaturatingMul(TimerSeconds, NanosPerSecond));
 }
 
+namespace {
+
+// The end of a quiz whose time ran out: the result on a line of its own.
+[[noreturn]] void TimeUp(const quiz::Quiz& q) {
+  (void)platform::Stdout().Write("\n");
+  q.PrintResults(platform::Stdout());
+  platform::DiscardTypedInput();  // a half-typed answer is the quiz's, not the shell's
+  platform::Exit(0);
+}
+
+}  // namespace
+
 void StartWatcher(std::unique_ptr<platform::OneShotTimer> timer, const quiz::Quiz& q) {
+  // A limit that has run out already (one of 0 or less) ends the quiz before
+  // its first question, every time, instead of racing it.
+  if (timer->Expired()) TimeUp(q);
   // Detached: a joinable thread that is destroyed aborts the process, and the
   // main thread must be free to end the process without waiting for this one.
   std::thread([timer = std::move(timer), &q] {
     timer->Wait();
-    (void)platform::Stdout().Write("\n");
-    q.PrintResults(platform::Stdout());
-    platform::DiscardTypedInput();  // a half-typed answer is the quiz's, not the shell's
-    platform::Exit(0);
+    TimeUp(q);
   }).detach();
 }

@@ -31,5 +31,6 @@ struct quizTimer final : Timer {
 // Starts the time-out watcher beside the calling thread: when timer expires it
 // prints a line feed and the results of q on standard output and ends the
 // process with status 0, whatever the other thread is doing. Nothing waits for
-// it, and q must live until the process ends.
+// it, and q must live until the process ends. A timer that has expired already
+// ends the process here, on the calling thread.
 void StartWatcher(std::unique_ptr<platform::OneShotTimer> timer, const quiz::Quiz& q);

@@ -24,15 +24,16 @@ class FakeTimer final : public Timer {
   std::unique_ptr<platform::OneShotTimer> NewTimer(std::int64_t d) override {
     durations.push_back(d);
     restAtStart = input.Rest();
-    return std::make_unique<Expired>();
+    return std::make_unique<Elapsed>();
   }
 
   std::vector<std::int64_t> durations;
   std::optional<std::string> restAtStart;
 
  private:
-  struct Expired final : platform::OneShotTimer {
+  struct Elapsed final : platform::OneShotTimer {
     void Wait() override {}
+    bool Expired() override { return true; }
   };
   const StringReader& input;
 };

@@ -24,6 +24,8 @@ class MonotonicTimer final : public OneShotTimer {
     }
   }
 
+  bool Expired() override { return MonotonicNow() >= deadline; }
+
  private:
   std::int64_t deadline;
 };

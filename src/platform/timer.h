@@ -14,6 +14,8 @@ class OneShotTimer {
   virtual ~OneShotTimer() = default;
   // Blocks the calling thread, using no processor time, until the timer has expired.
   virtual void Wait() = 0;
+  // Whether the timer has expired, without waiting.
+  [[nodiscard]] virtual bool Expired() = 0;
 };
 
 // Nanoseconds on the monotonic clock, which changes of the wall-clock time do not move.

@@ -162,21 +162,32 @@ TEST_F(QuizProgram, EndsByTheSignalWhenNobodyReadsItsOutput) {
   EXPECT_EQ(r.status, 128 + SIGPIPE);
 }
 
-TEST_F(QuizProgram, ATimeLimitOfZeroEndsTheQuizAtOnce) {
-  for (const char* limit : {"0", "-5", "-9223372036854775808"}) {
-    SCOPED_TRACE(limit);
-    Invocation how;
-    how.cwd = dir;
-    how.args = {"-timer", limit};
-    how.input = "\n";
-    how.closeInput = false;  // no answer comes, and none is awaited in vain
-    Result r = e2e::Run(how);
-    // The first prompt may come before, between or after the watcher's two prints.
-    std::string prints = r.out;
-    if (std::size_t at = prints.find("5+5: "); at != std::string::npos) prints.erase(at, 5);
-    EXPECT_EQ(prints, "Ready to start?\nYou got 0 questions right!\n") << r.out;
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
+// Before the first question, every time: scripts get one answer.
+TEST_F(QuizProgram, ATimeLimitOfZeroEndsTheQuizBeforeTheFirstQuestion) {
+  struct Case {
+    const char* limit;
+    const char* input;
+    bool closeInput;
+  };
+  const Case cases[] = {
+      {"0", "\n", false},  // an answer is never awaited
+      {"-5", "\n", false},
+      {"-9223372036854775808", "\n", false},
+      {"0", "", true},  // the end of input would end the quiz with an error
+  };
+  for (int round = 0; round < 20; ++round) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.limit << " " << testing::PrintToString(c.input));
+      Invocation how;
+      how.cwd = dir;
+      how.args = {"-timer", c.limit};
+      how.input = c.input;
+      how.closeInput = c.closeInput;
+      Result r = e2e::Run(how);
+      ASSERT_EQ(r.out, "Ready to start?\nYou got 0 questions right!\n");
+      ASSERT_EQ(r.err, "");
+      ASSERT_EQ(r.status, 0);
+    }
   }
 }
 

@@ -1,39 +1,81 @@
-# Installation: the program, its manual page and the sample problem files,
-# in the places GNUInstallDirs names; and a Debian package of them (cpack -G DEB).
-# The package installs under CMAKE_INSTALL_PREFIX: the package preset sets /usr.
+# Installation: the program, its manual page, the sample problem files and the
+# shell completions, in the places GNUInstallDirs and the shells name; and a
+# Debian package of them (cpack -G DEB). The package installs under
+# CMAKE_INSTALL_PREFIX: the package preset sets /usr.
 
 include(GNUInstallDirs)
 
 set(QUIZ_FULL_DATADIR ${CMAKE_INSTALL_FULL_DATADIR}/quiz)
+set(QUIZ_MAINTAINER "quiz maintainers <maintainers@users.noreply.c-seed-6866ef0a.example>")
 configure_file(man/quiz.1.in ${PROJECT_BINARY_DIR}/man/quiz.1 @ONLY)
 
 install(TARGETS quiz_program RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# Manual pages are installed compressed, as Debian keeps them.
-find_program(GZIP gzip)
-if(GZIP)
-  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/man/quiz.1.gz
-                     COMMAND ${GZIP} -9nc ${PROJECT_BINARY_DIR}/man/quiz.1 > ${PROJECT_BINARY_DIR}/man/quiz.1.gz
-                     DEPENDS ${PROJECT_BINARY_DIR}/man/quiz.1 VERBATIM)
-  add_custom_target(manual ALL DEPENDS ${PROJECT_BINARY_DIR}/man/quiz.1.gz)
-  install(FILES ${PROJECT_BINARY_DIR}/man/quiz.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-else()
-  install(FILES ${PROJECT_BINARY_DIR}/man/quiz.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-endif()
+# A stripped install (cmake --install --strip, and the package) also drops the
+# compiler's version notes.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/quiz\"
+                    COMMAND_ERROR_IS_FATAL ANY)
+  endif()")
+
+# Manual pages and the changelog are installed compressed, as Debian keeps
+# them; gzip -n leaves out the name and time of the file.
+find_program(GZIP gzip REQUIRED)
+function(quiz_gzip source target)
+  add_custom_command(OUTPUT ${target} COMMAND ${GZIP} -9nc ${source} > ${target}
+                     DEPENDS ${source} VERBATIM)
+endfunction()
+quiz_gzip(${PROJECT_BINARY_DIR}/man/quiz.1 ${PROJECT_BINARY_DIR}/man/quiz.1.gz)
+set(compressed ${PROJECT_BINARY_DIR}/man/quiz.1.gz)
+install(FILES ${PROJECT_BINARY_DIR}/man/quiz.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
 install(FILES problems.csv samples/multiplication.csv samples/capitals.csv samples/quoting.csv
         DESTINATION ${CMAKE_INSTALL_DATADIR}/quiz)
+
+# Completions where each shell looks for those of installed programs. zsh
+# searches its vendor folder under /usr only.
+install(FILES completion/quiz.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+        RENAME quiz)
+install(FILES completion/quiz.fish DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  install(FILES completion/_quiz DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+else()
+  install(FILES completion/_quiz DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/site-functions)
+endif()
+
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(QUIZ_DEBIAN)
+  # Debian states the licence in the machine-readable copyright file, and
+  # wants the changelog of a package of its own making as changelog.gz.
+  configure_file(packaging/changelog.in ${PROJECT_BINARY_DIR}/packaging/changelog @ONLY)
+  quiz_gzip(${PROJECT_BINARY_DIR}/packaging/changelog ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
+  list(APPEND compressed ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
+  install(FILES packaging/copyright ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+          RENAME quiz)
+else()
+  install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
+add_custom_target(compressed_docs ALL DEPENDS ${compressed})
 
 set(CPACK_PACKAGE_NAME quiz)
 set(CPACK_PACKAGE_VENDOR "The quiz developers")
-set(CPACK_PACKAGE_CONTACT "quiz maintainers <maintainers@users.noreply.c-seed-6866ef0a.example>")
+set(CPACK_PACKAGE_CONTACT "${QUIZ_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "timed quiz in the terminal")
 set(CPACK_PACKAGE_DESCRIPTION
-    "quiz reads questions and answers from a comma-separated problem file, asks them\n\
-one by one against a time limit, and prints how many were answered right.")
-set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}_${PROJECT_VERSION})
+    "quiz reads questions and answers from a comma-separated problem file, asks\n\
+them one by one against a time limit, and prints how many were answered right.\n\
+It comes with sample problem files and completion for bash, zsh and fish.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+# A program to learn by, installed in /usr/bin: games would belong in /usr/games.
+set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Every file's time is the source's, so that two builds of one commit match.
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackSourceDate.cmake)
+file(WRITE ${CPACK_PROJECT_CONFIG_FILE} "set(ENV{SOURCE_DATE_EPOCH} \"${QUIZ_SOURCE_DATE_EPOCH}\")\n")
 include(CPack)

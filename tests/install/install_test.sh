@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs the build into a temporary root (DESTDIR) and uses what it installed:
-# the program, its manual page and every sample problem file.
+# the program, its manual page, every sample problem file and the completions.
 #   install_test.sh BUILD_DIR PREFIX
 set -eu
 build=$1
@@ -17,6 +17,14 @@ man=$root$prefix/share/man/man1/quiz.1
 fail() { echo "install test: $*" >&2; exit 1; }
 [ -x "$bin" ] || fail "no program at $bin"
 [ -f "$man" ] || fail "no manual page at $man"
+
+# The completions where each shell looks for them, and the licence.
+zsh_dir=site-functions
+[ "$prefix" = /usr ] && zsh_dir=vendor-completions
+for f in bash-completion/completions/quiz fish/vendor_completions.d/quiz.fish \
+  "zsh/$zsh_dir/_quiz" doc/quiz/LICENSE; do
+  [ -f "$root$prefix/share/$f" ] || fail "no $prefix/share/$f"
+done
 
 # The usage text, with status 2.
 status=0

@@ -1,0 +1,91 @@
+#!/bin/sh
+# The shell completions, in the real shells, over a folder of problem files.
+#   completion_test.sh SHELL COMPLETION_DIR
+# Ends with status 77 (skipped) when SHELL is not installed.
+set -eu
+shell=$1
+completions=$(cd "$2" && pwd)
+if ! command -v "$shell" >/dev/null 2>&1; then
+  echo "completion test: $shell is not installed; skipped (tools/bootstrap $shell installs it)"
+  exit 77
+fi
+
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cd "$dir"
+mkdir sub
+touch a.csv b.csv notes.txt sub/c.csv "with space.csv"
+
+failures=0
+# expect NAME EXPECTED ACTUAL: the candidates, one a line, in any order.
+expect() {
+  want=$(printf '%s' "$2" | sort)
+  got=$(printf '%s\n' "$3" | sed '/^$/d' | sort)
+  if [ "$want" != "$got" ]; then
+    printf 'completion test: %s: %s\n  expected: %s\n  got:      %s\n' "$shell" "$1" \
+      "$(echo "$want" | tr '\n' ' ')" "$(echo "$got" | tr '\n' ' ')" >&2
+    failures=$((failures + 1))
+  fi
+}
+
+nl='
+'
+case $shell in
+  bash)
+    # Words as bash splits the line: "=" is a word of its own.
+    complete_bash() {
+      bash --norc --noprofile -c '
+        . "$1/quiz.bash"
+        shift
+        COMP_WORDS=("$@")
+        COMP_CWORD=$(($# - 1))
+        COMP_LINE="$*"
+        COMP_POINT=${#COMP_LINE}
+        _quiz
+        printf "%s\n" "${COMPREPLY[@]}"' bash "$completions" "$@"
+    }
+    expect "options" "-file$nl-help$nl-timer" "$(complete_bash quiz -)"
+    expect "long options" "--file$nl--help$nl--timer" "$(complete_bash quiz --)"
+    expect "one option" "-timer" "$(complete_bash quiz -t)"
+    expect "files after -file" "a.csv${nl}b.csv${nl}sub${nl}with space.csv" "$(complete_bash quiz -file '')"
+    expect "files after --file=" "a.csv${nl}b.csv${nl}sub${nl}with space.csv" "$(complete_bash quiz --file =)"
+    expect "files after -file=a" "a.csv" "$(complete_bash quiz -file = a)"
+    expect "files in a folder" "sub/c.csv" "$(complete_bash quiz -file sub/)"
+    expect "nothing after -timer" "" "$(complete_bash quiz -timer '')"
+    expect "nothing after --timer=" "" "$(complete_bash quiz --timer =)"
+    expect "options after values" "-file" "$(complete_bash quiz -timer 5 --file = a.csv -f)"
+    expect "nothing after --" "" "$(complete_bash quiz -- -f)"
+    expect "nothing after -" "" "$(complete_bash quiz - -f)"
+    expect "nothing after an argument" "" "$(complete_bash quiz a.csv -)"
+    expect "nothing for a plain word" "" "$(complete_bash quiz '')"
+    ;;
+  fish)
+    complete_fish() {
+      fish --no-config -c "source '$completions/quiz.fish'; complete -C'$1'" | cut -f1
+    }
+    expect "options" "-file$nl-help$nl-timer$nl--file$nl--help$nl--timer" "$(complete_fish 'quiz -')"
+    expect "files after -file" "a.csv${nl}b.csv${nl}sub/${nl}with space.csv" "$(complete_fish 'quiz -file ')"
+    expect "files after --file=" "--file=a.csv$nl--file=b.csv$nl--file=sub/$nl--file=with space.csv" \
+      "$(complete_fish 'quiz --file=')"
+    expect "files after -file=s" "-file=sub/" "$(complete_fish 'quiz -file=s')"
+    expect "files in a folder" "sub/c.csv" "$(complete_fish 'quiz -file sub/')"
+    expect "nothing after -timer" "" "$(complete_fish 'quiz -timer ')"
+    expect "no files as plain words" "" "$(complete_fish 'quiz ')"
+    ;;
+  zsh)
+    # Loaded by compinit from the folder, as the shell finds it once installed.
+    out=$(zsh -f -c '
+      fpath=("$1" $fpath)
+      autoload -Uz compinit && compinit -u -d "$2/zcompdump"
+      [[ $_comps[quiz] == _quiz ]] || { print "not registered for quiz"; exit 1 }
+      autoload +X _quiz || exit 1
+      print loaded' zsh "$completions" "$dir" 2>&1) || true
+    expect "loads" "loaded" "$out"
+    ;;
+  *)
+    echo "completion test: no test for $shell" >&2
+    exit 2
+    ;;
+esac
+[ "$failures" -eq 0 ] || exit 1
+echo "completion test: $shell passed"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "main/read_csv.h"
+#include "problem/load.h"
 #include "support/streams.h"
 
 namespace {
@@ -13,8 +13,8 @@ TEST(Generate, WritesValidProblemFilesThatAreTheSameEveryTime) {
     EXPECT_EQ(text, bench::Generate(kind, 1 << 20));
     EXPECT_GE(text.size(), 1u << 20);
     std::uint64_t records = bench::Generate(kind, 1 << 20, [](std::string_view) {});
-    testing_streams::StringReader r(text);
-    LoadedProblems loaded = ReadProblems(r);
+    test_support::StringReader r(text);
+    problem::LoadedProblems loaded = problem::ReadProblems(r);
     EXPECT_FALSE(loaded.error) << *loaded.error;
     EXPECT_EQ(loaded.problems.size(), records);
   }

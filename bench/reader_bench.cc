@@ -8,7 +8,7 @@
 
 #include "csv/record_reader.h"
 #include "generate.h"
-#include "main/read_csv.h"
+#include "problem/load.h"
 #include "scan/line_scan.h"
 
 namespace {
@@ -63,7 +63,7 @@ void LoadProblems(benchmark::State& state, bench::Kind kind) {
   std::size_t problems = 0;
   for (auto _ : state) {
     MemoryReader r(text);
-    LoadedProblems loaded = ReadProblems(r);
+    problem::LoadedProblems loaded = problem::ReadProblems(r);
     if (loaded.error) state.SkipWithError(loaded.error->c_str());
     problems = loaded.problems.size();
   }

@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   flags::OptionSet set;
-  SetFlagger f(set);
+  quizFlagger f(set);
   ConfigFlags(f);
   std::optional<std::string> text = ParseCommandLine(set, args, "quiz");
   if (!text) return 0;

@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The first byte chooses which scans look for a value and which for none.
   const unsigned pattern = data[0];
   const std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
-  testing_streams::StringReader r(input);
+  test_support::StringReader r(input);
   for (unsigned scan = 0; scan < 64; ++scan) {
     std::size_t before = r.Taken();
     bool wantValue = (pattern >> (scan % 8)) & 1;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "csv/record_reader.h"
-#include "main/read_csv.h"
+#include "problem/load.h"
 #include "support/reference_reader.h"
 #include "support/streams.h"
 #include "utf8/utf8.h"
@@ -29,8 +29,8 @@ struct Parsed {
   std::optional<std::string> error;
 };
 
-Parsed Parse(std::string text, std::optional<std::string> readError) {
-  csv::RecordReader r(text, readError);
+Parsed Parse(std::string text, std::optional<std::string> readError, std::size_t minFields = 1) {
+  csv::RecordReader r(text, readError, minFields);
   Parsed p;
   for (;;) {
     csv::Outcome o = r.Next();
@@ -159,24 +159,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The problems are the first two fields of each record, however the file
   // arrives, after the texts have been compacted in place.
-  testing_streams::StringReader reader(text, size % 7 == 0 ? 1 : 4096);
-  LoadedProblems loaded = ReadProblems(reader);
-  // A first record of one field is a fault of its own, the first of the file.
-  bool tooFew = !whole.records.empty() && whole.records[0].size() < 2;
-  Check(loaded.error.has_value() == (whole.error.has_value() || tooFew));
-  if (tooFew) {
-    Check(loaded.error->starts_with("record on line ") &&
-          loaded.error->ends_with(": wrong number of fields"));
-  } else if (whole.error) {
-    Check(*loaded.error == *whole.error);
+  test_support::StringReader reader(text, size % 7 == 0 ? 1 : 4096);
+  problem::LoadedProblems loaded = problem::ReadProblems(reader);
+  // Held to two fields a record, the reader differs only where the first
+  // record has one: a fault of its own, on that record's line.
+  Parsed strict = Parse(text, std::nullopt, /*minFields=*/2);
+  if (!whole.records.empty() && whole.records[0].size() < 2) {
+    Check(strict.records.empty() && strict.error.has_value() &&
+          strict.error->starts_with("record on line ") &&
+          strict.error->ends_with(": wrong number of fields"));
+  } else {
+    Check(strict.error == whole.error && strict.records == whole.records);
   }
+  Check(loaded.error == strict.error);
   if (!loaded.error) {
     std::size_t i = 0;
     for (const problem::Problem& p : loaded.problems) {
-      Check(p.question == whole.records[i][0] && p.answer == whole.records[i][1]);
+      Check(p.question == strict.records[i][0] && p.answer == strict.records[i][1]);
       ++i;
     }
-    Check(i == whole.records.size());
+    Check(i == strict.records.size());
   }
   return 0;
 }

@@ -9,35 +9,50 @@
 namespace csv {
 namespace {
 
-// Turns a quoted field's raw content into its value, in place: each doubled
-// quote becomes one, and each carriage return before a line feed goes.
-std::string_view Unquote(std::string_view raw) {
-  char* out = const_cast<char*>(raw.data());
-  char* w = out;
-  for (std::size_t i = 0; i < raw.size(); ++i) {
+// Turns a quoted field's raw content, the size bytes at raw, into its value,
+// in place: each doubled quote becomes one, and each carriage return before a
+// line feed goes.
+std::string_view Unquote(char* raw, std::size_t size) {
+  char* w = raw;
+  for (std::size_t i = 0; i < size; ++i) {
     char c = raw[i];
     if (c == '"') {
       ++i;  // the content holds double quotes only in pairs
-    } else if (c == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') {
+    } else if (c == '\r' && i + 1 < size && raw[i + 1] == '\n') {
       continue;
     }
     *w++ = c;
   }
-  return {out, static_cast<std::size_t>(w - out)};
+  return {raw, static_cast<std::size_t>(w - raw)};
 }
 
 }  // namespace
 
-RecordReader::RecordReader(std::span<char> text, std::optional<std::string> readError)
+RecordReader::RecordReader(std::span<char> text, std::optional<std::string> readError,
+                           std::size_t minFields)
     : pos(text.data()),
       end(text.data() + text.size()),
       readError(std::move(readError)),
-      specials(pos, end) {}
+      minFields(minFields),
+      blockBase(pos),
+      blockEnd(pos) {}
 
-void RecordReader::Specials::Load(const char* p) {
-  base = p;
+inline char* RecordReader::NextSpecial(char* p) {
+  for (;;) {
+    if (p < blockEnd) {
+      std::uint64_t left = specials & (~std::uint64_t{0} << (p - blockBase));
+      if (left != 0) return blockBase + __builtin_ctzll(left);
+      p = blockEnd;
+    }
+    if (p >= end) return end;
+    LoadBlock(p);
+  }
+}
+
+void RecordReader::LoadBlock(char* p) {
+  blockBase = p;
   blockEnd = end - p >= 64 ? p + 64 : end;
-  mask = 0;
+  std::uint64_t mask = 0;
   if (blockEnd - p == 64) {
 #if defined(__SSE2__) && !defined(QUIZ_SCALAR)
     const __m128i comma = _mm_set1_epi8(','), quote = _mm_set1_epi8('"'), lf = _mm_set1_epi8('\n');
@@ -48,12 +63,14 @@ void RecordReader::Specials::Load(const char* p) {
                        _mm_cmpeq_epi8(block, lf));
       mask |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(hits))} << (16 * i);
     }
+    specials = mask;
     return;
 #endif
   }
   for (const char* c = p; c < blockEnd; ++c) {
     if (*c == ',' || *c == '"' || *c == '\n') mask |= std::uint64_t{1} << (c - p);
   }
+  specials = mask;
 }
 
 Outcome RecordReader::Next() {
@@ -80,11 +97,12 @@ Outcome RecordReader::Next() {
   Outcome o = ParseRecord();
   if (o != Outcome::Record) return o;
   if (!expectedFields) {
+    if (fields.size() < minFields) return Fail(Fault::FieldCount, startLine, 0);
     expectedFields = fields.size();
   } else if (fields.size() != *expectedFields) {
     return Fail(Fault::FieldCount, startLine, 0);
   }
-  for (std::size_t i : toUnquote) fields[i] = Unquote(fields[i]);
+  for (const Quoted& q : toUnquote) fields[q.field] = Unquote(q.content, fields[q.field].size());
   return Outcome::Record;
 }
 
@@ -95,7 +113,7 @@ Outcome RecordReader::ParseRecord() {
   char* p = pos;
   for (;;) {
     if (p == end || *p != '"') {
-      char* s = const_cast<char*>(specials.Next(p));
+      char* s = NextSpecial(p);
       if (s != end && *s == ',') {
         fields.emplace_back(p, static_cast<std::size_t>(s - p));
         p = s + 1;
@@ -120,7 +138,7 @@ Outcome RecordReader::ParseRecord() {
     char* rest = content;
     bool rewrite = false;
     for (;;) {
-      char* s = const_cast<char*>(specials.Next(search));
+      char* s = NextSpecial(search);
       if (s != end && *s == ',') {
         search = s + 1;
         continue;
@@ -148,7 +166,7 @@ Outcome RecordReader::ParseRecord() {
         search = rest = next + 1;
         continue;
       }
-      if (rewrite) toUnquote.push_back(fields.size());
+      if (rewrite) toUnquote.push_back({fields.size(), content});
       fields.emplace_back(content, static_cast<std::size_t>(s - content));
       if (next != end && *next == ',') {
         p = next + 1;

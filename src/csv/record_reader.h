@@ -28,7 +28,10 @@ class RecordReader {
  public:
   // readError, when set, is the failure that cut the text short: it is yielded
   // where the text ends, unless a fault in the bytes before it comes first.
-  explicit RecordReader(std::span<char> text, std::optional<std::string> readError = std::nullopt);
+  // minFields is the least number of fields a record may have; it is enough to
+  // hold the first record to it, since every record has as many as the first.
+  explicit RecordReader(std::span<char> text, std::optional<std::string> readError = std::nullopt,
+                        std::size_t minFields = 1);
 
   // Reads the next record. Record: Fields() holds it until the next call.
   // End: no record is left. Error: Error() holds the text of the fault or of
@@ -41,36 +44,14 @@ class RecordReader {
   [[nodiscard]] const std::string& Error() const { return error; }
 
  private:
-  // The positions of the bytes that matter to the syntax (comma, double
-  // quote, line feed), found 64 bytes at a time and handed out in order.
-  class Specials {
-   public:
-    Specials(const char* begin, const char* end) : end(end), base(begin), blockEnd(begin) {}
-    // The first special byte at or after p, or the end of the text. p never
-    // goes back from one call to the next.
-    const char* Next(const char* p) {
-      for (;;) {
-        if (p < blockEnd) {
-          std::uint64_t left = mask & (~std::uint64_t{0} << (p - base));
-          if (left != 0) return base + __builtin_ctzll(left);
-          p = blockEnd;
-        }
-        if (p >= end) return end;
-        Load(p);
-      }
-    }
-
-   private:
-    void Load(const char* p);
-    const char* end;
-    const char* base;        // the block's first byte
-    const char* blockEnd;    // after its last: 64 bytes on, or the end of the text
-    std::uint64_t mask = 0;  // bit i: base[i] is special
-  };
-
   enum class Fault { BareQuote, Quote, FieldCount };
 
   Outcome ParseRecord();
+  // The first byte at or after p that matters to the syntax (comma, double
+  // quote, line feed), or the end of the text; p never goes back from one call
+  // to the next. Classifies the bytes a block of 64 at a time.
+  char* NextSpecial(char* p);
+  void LoadBlock(char* p);
   [[nodiscard]] std::int64_t Column(const char* at) const;
   Outcome Fail(Fault fault, std::int64_t faultLine, std::int64_t column);
   Outcome FailRead();
@@ -78,13 +59,21 @@ class RecordReader {
   char* pos;  // the start of the next line to read
   char* end;
   std::optional<std::string> readError;
-  std::int64_t line = 0;      // the number of lines read so far
-  char* lineStart = nullptr;  // the start of the line read last
-  Specials specials;
+  std::size_t minFields;
+  char* blockBase;             // the block's first byte
+  char* blockEnd;              // after its last: 64 bytes on, or the end of the text
+  std::uint64_t specials = 0;  // bit i: blockBase[i] matters to the syntax
+  std::int64_t line = 0;       // the number of lines read so far
+  char* lineStart = nullptr;   // the start of the line read last
   std::int64_t startLine = 0;
   std::optional<std::size_t> expectedFields;
   std::vector<std::string_view> fields;
-  std::vector<std::size_t> toUnquote;  // quoted fields holding "" or a CR LF
+  // The quoted fields that hold "" or a CR LF, to be rewritten in place.
+  struct Quoted {
+    std::size_t field;
+    char* content;
+  };
+  std::vector<Quoted> toUnquote;
   std::string error;
   bool failed = false;
 };

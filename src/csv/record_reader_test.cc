@@ -19,8 +19,9 @@ struct Parsed {
   std::string error;  // empty when the input ended cleanly
 };
 
-Parsed Parse(std::string text, std::optional<std::string> readError = std::nullopt) {
-  csv::RecordReader reader(text, std::move(readError));
+Parsed Parse(std::string text, std::optional<std::string> readError = std::nullopt,
+             std::size_t minFields = 1) {
+  csv::RecordReader reader(text, std::move(readError), minFields);
   Parsed p;
   for (;;) {
     switch (reader.Next()) {
@@ -156,6 +157,29 @@ TEST(RecordReader, ReportsWhereTheFaultIs) {
     Parsed p = Parse(c.input);
     EXPECT_EQ(p.error, c.error);
     EXPECT_EQ(p.records.size(), c.recordsBefore);
+  }
+}
+
+TEST(RecordReader, HoldsTheFirstRecordToTheLeastFieldCount) {
+  struct Case {
+    std::string input;
+    std::size_t minFields;
+    std::string error;  // empty: every record is read
+  };
+  const Case cases[] = {
+      {"q\nr\n", 1, ""},
+      {"q\nr\n", 2, "record on line 1: wrong number of fields"},
+      {"\n\n  \n", 2, "record on line 3: wrong number of fields"},
+      {"\"q,a\"\n", 2, "record on line 1: wrong number of fields"},
+      {"q,a\nr,b\n", 2, ""},
+      {"q,a,b\n", 3, ""},
+      {"q,a\n", 3, "record on line 1: wrong number of fields"},
+      // A fault in the record comes before its count.
+      {"\"q\"x\n", 2, "parse error on line 1, column 2: extraneous or missing \" in quoted-field"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << testing::PrintToString(c.input) << " " << c.minFields);
+    EXPECT_EQ(Parse(c.input, std::nullopt, c.minFields).error, c.error);
   }
 }
 

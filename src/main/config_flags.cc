@@ -6,25 +6,6 @@
 #include "platform/io.h"
 #include "platform/process.h"
 
-namespace {
-
-flags::OptionSet& CommandLine() {
-  static flags::OptionSet set;
-  return set;
-}
-
-}  // namespace
-
-void quizFlagger::IntVar(std::int64_t* p, std::string_view name, std::int64_t value,
-                         std::string_view usage) {
-  SetFlagger(CommandLine()).IntVar(p, name, value, usage);
-}
-
-void quizFlagger::StringVar(std::string* p, std::string_view name, std::string_view value,
-                            std::string_view usage) {
-  SetFlagger(CommandLine()).StringVar(p, name, value, usage);
-}
-
 void ConfigFlags(Flagger& f) {
   f.StringVar(&file, "file", "problems.csv", "Questions file");
   f.IntVar(&TimerSeconds, "timer", TimerFlagValue, "Amount of seconds the quiz will allow");
@@ -43,13 +24,16 @@ std::optional<std::string> ParseCommandLine(flags::OptionSet& set,
 }
 
 void init(int argc, char** argv) {
-  quizFlagger f;
+  // Lives as long as the process: the settings stay bound to it.
+  static flags::OptionSet commandLine;
+  quizFlagger f(commandLine);
   ConfigFlags(f);
   // A process may be started with no arguments at all, not even its name.
   std::string_view program = argc > 0 && argv[0] != nullptr ? argv[0] : "quiz";
   std::vector<std::string_view> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  if (std::optional<std::string> text = ParseCommandLine(CommandLine(), args, program)) {
+  if (std::optional<std::string> text = ParseCommandLine(commandLine, args, program)) {
+    // Status 2 follows whether or not the usage text could be written.
     (void)platform::Stderr().Write(*text);
     platform::Exit(2);
   }

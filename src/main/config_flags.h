@@ -20,10 +20,11 @@ class Flagger {
                          std::string_view usage) = 0;
 };
 
-// Registers into a given option set.
-class SetFlagger final : public Flagger {
+// Registers into an option set: the process-wide one at start-up, a fresh
+// one in tests.
+class quizFlagger final : public Flagger {
  public:
-  explicit SetFlagger(flags::OptionSet& set) : set(set) {}
+  explicit quizFlagger(flags::OptionSet& set) : set(set) {}
   void IntVar(std::int64_t* p, std::string_view name, std::int64_t value,
               std::string_view usage) override {
     set.Int(p, name, value, usage);
@@ -35,14 +36,6 @@ class SetFlagger final : public Flagger {
 
  private:
   flags::OptionSet& set;
-};
-
-// Registers into the process-wide option set.
-struct quizFlagger final : Flagger {
-  void IntVar(std::int64_t* p, std::string_view name, std::int64_t value,
-              std::string_view usage) override;
-  void StringVar(std::string* p, std::string_view name, std::string_view value,
-                 std::string_view usage) override;
 };
 
 // Registers the options -file and -timer, in that order, through f; registering

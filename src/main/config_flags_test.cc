@@ -28,7 +28,7 @@ std::optional<std::string> Parse(std::vector<std::string_view> args) {
   file = "leftover";
   TimerSeconds = -1;
   flags::OptionSet set;
-  SetFlagger f(set);
+  quizFlagger f(set);
   ConfigFlags(f);
   return ParseCommandLine(set, args, "./quiz");
 }

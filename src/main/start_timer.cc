@@ -6,29 +6,26 @@
 #include "platform/process.h"
 #include "scan/line_scan.h"
 
-namespace {
-constexpr std::int64_t NanosPerSecond = 1'000'000'000;
-}  // namespace
-
-std::unique_ptr<platform::OneShotTimer> quizTimer::NewTimer(std::int64_t d) {
+std::unique_ptr<platform::OneShotTimer> quizTimer::NewTimer(std::chrono::seconds d) {
   return platform::NewOneShotTimer(d);
 }
 
 std::unique_ptr<platform::OneShotTimer> StartTimer(platform::Writer& w, platform::Reader& r,
                                                    Timer& timer) {
+  // A prompt that cannot be written leaves nothing to do about it: the
+  // question that follows reports the failing output.
   (void)w.Write("Ready to start?");
   // Whatever ends the wait ends it: a line feed, the end of input, a stray
   // word, even a failing terminal. The user meets the rest at the first answer.
   (void)scan::ScanBlankLine(r);
-  // A limit too large for the clock is held to the largest duration, which
-  // never expires, instead of wrapping around to one that expires at once.
-  return timer.NewTimer(platform::SaturatingMul(TimerSeconds, NanosPerSecond));
+  return timer.NewTimer(std::chrono::seconds(TimerSeconds));
 }
 
 namespace {
 
 // The end of a quiz whose time ran out: the result on a line of its own.
 [[noreturn]] void TimeUp(const quiz::Quiz& q) {
+  // Like the result line after it, ignored when it fails: the quiz ends either way.
   (void)platform::Stdout().Write("\n");
   q.PrintResults(platform::Stdout());
   platform::DiscardTypedInput();  // a half-typed answer is the quiz's, not the shell's

@@ -2,7 +2,7 @@
 
 // The start prompt, the time limit and the time-out watcher.
 
-#include <cstdint>
+#include <chrono>
 #include <memory>
 
 #include "platform/io.h"
@@ -13,13 +13,14 @@
 class Timer {
  public:
   virtual ~Timer() = default;
-  // A new one-shot timer, already running, that expires d nanoseconds from now.
-  [[nodiscard]] virtual std::unique_ptr<platform::OneShotTimer> NewTimer(std::int64_t d) = 0;
+  // A new one-shot timer, already running, that expires d from now.
+  [[nodiscard]] virtual std::unique_ptr<platform::OneShotTimer> NewTimer(
+      std::chrono::seconds d) = 0;
 };
 
 // The platform's timer, on the monotonic clock.
 struct quizTimer final : Timer {
-  [[nodiscard]] std::unique_ptr<platform::OneShotTimer> NewTimer(std::int64_t d) override;
+  [[nodiscard]] std::unique_ptr<platform::OneShotTimer> NewTimer(std::chrono::seconds d) override;
 };
 
 // Prints "Ready to start?" on w, waits for a line of blanks on r (whatever ends

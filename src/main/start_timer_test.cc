@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <limits>
 #include <optional>
 #include <string>
@@ -12,8 +13,8 @@
 
 namespace {
 
-using testing_streams::StringReader;
-using testing_streams::StringWriter;
+using test_support::StringReader;
+using test_support::StringWriter;
 
 // A timer that only records how it was asked for, and what of the input had
 // been read by then.
@@ -21,13 +22,13 @@ class FakeTimer final : public Timer {
  public:
   explicit FakeTimer(const StringReader& input) : input(input) {}
 
-  std::unique_ptr<platform::OneShotTimer> NewTimer(std::int64_t d) override {
+  std::unique_ptr<platform::OneShotTimer> NewTimer(std::chrono::seconds d) override {
     durations.push_back(d);
     restAtStart = input.Rest();
     return std::make_unique<Elapsed>();
   }
 
-  std::vector<std::int64_t> durations;
+  std::vector<std::chrono::seconds> durations;
   std::optional<std::string> restAtStart;
 
  private:
@@ -60,30 +61,21 @@ TEST_F(StartTimerTest, PromptsThenStartsTheLimitOnlyOnceTheWaitIsOver) {
     FakeTimer timer(r);
     EXPECT_NE(StartTimer(w, r, timer), nullptr);
     EXPECT_EQ(w.Writes(), std::vector<std::string>{"Ready to start?"});
-    EXPECT_EQ(timer.durations, std::vector<std::int64_t>{30'000'000'000});
+    EXPECT_EQ(timer.durations, std::vector<std::chrono::seconds>{std::chrono::seconds(30)});
     EXPECT_EQ(timer.restAtStart, c.restAtStart);
   }
 }
 
-TEST_F(StartTimerTest, TurnsSecondsIntoNanosecondsWithoutOverflow) {
+TEST_F(StartTimerTest, StartsTheLimitOfTheSetting) {
   constexpr std::int64_t Max = std::numeric_limits<std::int64_t>::max();
   constexpr std::int64_t Min = std::numeric_limits<std::int64_t>::min();
-  struct Case {
-    std::int64_t seconds, nanoseconds;
-  };
-  const Case cases[] = {
-      {1, 1'000'000'000},    {0, 0},
-      {-5, -5'000'000'000},  {9'223'372'036, 9'223'372'036'000'000'000},
-      {9'223'372'037, Max},  {Max, Max},
-      {-9'223'372'037, Min},
-  };
-  for (const Case& c : cases) {
-    TimerSeconds = c.seconds;
+  for (std::int64_t seconds : {std::int64_t{1}, std::int64_t{0}, std::int64_t{-5}, Max, Min}) {
+    TimerSeconds = seconds;
     StringReader r("\n");
     StringWriter w;
     FakeTimer timer(r);
-    (void)StartTimer(w, r, timer);
-    EXPECT_EQ(timer.durations, std::vector<std::int64_t>{c.nanoseconds}) << c.seconds;
+    (void)StartTimer(w, r, timer);  // the fake's timer is of no further use
+    EXPECT_EQ(timer.durations, std::vector<std::chrono::seconds>{std::chrono::seconds(seconds)});
   }
 }
 

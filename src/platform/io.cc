@@ -4,7 +4,9 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace platform {
@@ -113,6 +115,30 @@ Writer& Stdout() {
 Writer& Stderr() {
   static FdWriter w(STDERR_FILENO, "/dev/stderr");
   return w;
+}
+
+std::string OutOfMemory(const Reader& r) { return ErrorText("read", r.Name(), ENOMEM); }
+
+Contents ReadAll(Reader& r) {
+  Contents c;
+  std::optional<std::uint64_t> hint = r.SizeHint();
+  // One byte beyond a known size lets the read that meets the end fit without growing.
+  std::size_t first =
+      hint && *hint < SIZE_MAX ? static_cast<std::size_t>(*hint) + 1 : std::size_t{64} << 10;
+  first = std::max<std::size_t>(first, 4096);
+  for (;;) {
+    if (c.size == c.text.capacity() && !c.text.Reserve(c.size == 0 ? first : c.size * 2)) {
+      c.error = OutOfMemory(r);
+      return c;
+    }
+    ReadResult got = r.Read(std::span<char>(c.text.data() + c.size, c.text.capacity() - c.size));
+    if (got.error) {
+      c.error = std::move(got.error);
+      return c;
+    }
+    if (got.count == 0) return c;
+    c.size += got.count;
+  }
 }
 
 }  // namespace platform

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/region.h"
+
 namespace platform {
 
 // The outcome of one read request.
@@ -81,6 +83,21 @@ struct OpenResult {
 
 // Opens path, unchanged, for reading; an open interrupted by a signal is tried again.
 [[nodiscard]] OpenResult OpenForReading(const std::string& path);
+
+// The whole of a stream's contents, or as much as came before a failure.
+struct Contents {
+  Region text;
+  std::size_t size = 0;              // bytes read into text
+  std::optional<std::string> error;  // the failure that ended the reading early
+};
+
+// Reads r to its end into one block, sized from SizeHint where there is one.
+// Running out of memory is a failure like any other of the read.
+[[nodiscard]] Contents ReadAll(Reader& r);
+
+// The text of running out of memory while reading r:
+// "read <name>: cannot allocate memory".
+[[nodiscard]] std::string OutOfMemory(const Reader& r);
 
 // The standard streams, named "/dev/stdin", "/dev/stdout" and "/dev/stderr".
 // Safe to use from any thread: each print is one whole write.

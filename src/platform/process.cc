@@ -33,6 +33,7 @@ void DiscardTypedInput() {
   // Only in the foreground: a background job that flushes its terminal is
   // stopped by SIGTTOU instead of ending.
   if (isatty(STDIN_FILENO) != 0 && tcgetpgrp(STDIN_FILENO) == getpgrp()) {
+    // A courtesy to the shell: if it fails, the keys typed stay for it to read.
     (void)tcflush(STDIN_FILENO, TCIFLUSH);
   }
 }
@@ -59,6 +60,7 @@ void Fatal(std::string_view message, std::string_view err) {
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
+  // There is nowhere left to report a report that cannot be written.
   (void)Stderr().Write(FatalLine(message, err, local));
   Exit(1);
 }

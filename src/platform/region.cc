@@ -3,8 +3,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 #include <algorithm>
-#include <cerrno>
-#include <span>
 #include <utility>
 
 namespace platform {
@@ -20,7 +18,8 @@ std::size_t PageSize() {
 std::size_t RoundUp(std::size_t n, std::size_t unit) { return (n + unit - 1) / unit * unit; }
 
 // Small blocks keep ordinary pages: asking for huge ones costs more than it
-// saves there, and the sample files are small.
+// saves there, and the sample files are small. Advice only: a kernel without
+// huge pages refuses it, and the block works the same.
 void AdviseHugePages(char* base, std::size_t length) {
   if (length >= HugePage) (void)madvise(base, length, MADV_HUGEPAGE);
 }
@@ -70,30 +69,6 @@ void Region::Shrink(std::size_t n) {
   void* p = mremap(base, length, kept, 0);
   if (p == MAP_FAILED) return;
   length = kept;
-}
-
-std::string OutOfMemory(const Reader& r) { return ErrorText("read", r.Name(), ENOMEM); }
-
-Contents ReadAll(Reader& r) {
-  Contents c;
-  std::optional<std::uint64_t> hint = r.SizeHint();
-  // One byte beyond a known size lets the read that meets the end fit without growing.
-  std::size_t first = hint && *hint < SIZE_MAX - PageSize() ? static_cast<std::size_t>(*hint) + 1
-                                                            : std::size_t{64} << 10;
-  first = std::max<std::size_t>(first, 4096);
-  for (;;) {
-    if (c.size == c.text.capacity() && !c.text.Reserve(c.size == 0 ? first : c.size * 2)) {
-      c.error = OutOfMemory(r);
-      return c;
-    }
-    ReadResult got = r.Read(std::span<char>(c.text.data() + c.size, c.text.capacity() - c.size));
-    if (got.error) {
-      c.error = std::move(got.error);
-      return c;
-    }
-    if (got.count == 0) return c;
-    c.size += got.count;
-  }
 }
 
 }  // namespace platform

@@ -3,10 +3,6 @@
 // Large blocks of memory that grow without copying.
 
 #include <cstddef>
-#include <optional>
-#include <string>
-
-#include "platform/io.h"
 
 namespace platform {
 
@@ -39,20 +35,5 @@ class Region {
   char* base = nullptr;
   std::size_t length = 0;
 };
-
-// The whole of a stream's contents, or as much as came before a failure.
-struct Contents {
-  Region text;
-  std::size_t size = 0;              // bytes read into text
-  std::optional<std::string> error;  // the failure that ended the reading early
-};
-
-// Reads r to its end into one block, sized from SizeHint where there is one.
-// Running out of memory is a failure like any other of the read.
-[[nodiscard]] Contents ReadAll(Reader& r);
-
-// The text of running out of memory while reading r:
-// "read <name>: cannot allocate memory".
-[[nodiscard]] std::string OutOfMemory(const Reader& r);
 
 }  // namespace platform

@@ -2,24 +2,44 @@
 
 #include <time.h>
 #include <cerrno>
-#include <limits>
+#include <cstdint>
 
 namespace platform {
 namespace {
 
-constexpr std::int64_t NanosPerSecond = 1'000'000'000;
+using std::chrono::nanoseconds;
+
+nanoseconds MonotonicNow() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::chrono::seconds(now.tv_sec) + nanoseconds(now.tv_nsec);
+}
+
+// now + d, held to the clock's range: a deadline too far for a signed 64-bit
+// count of nanoseconds becomes the last one the clock can tell, which never
+// comes, instead of wrapping around to one that has passed.
+nanoseconds Deadline(nanoseconds now, std::chrono::seconds d) {
+  if (d.count() <= 0) return now;
+  std::int64_t span = 0;
+  std::int64_t at = 0;
+  if (__builtin_mul_overflow(std::int64_t{d.count()}, nanoseconds::period::den, &span) ||
+      __builtin_add_overflow(std::int64_t{now.count()}, span, &at)) {
+    return nanoseconds::max();
+  }
+  return nanoseconds(at);
+}
 
 // The deadline is kept, not a running countdown: the waiting thread sleeps
 // until that instant, so an expiry that came before Wait is seen at once.
 class MonotonicTimer final : public OneShotTimer {
  public:
-  explicit MonotonicTimer(std::int64_t deadline) : deadline(deadline) {}
+  explicit MonotonicTimer(nanoseconds deadline) : deadline(deadline) {}
 
   void Wait() override {
-    if (deadline <= 0) return;
+    auto whole = std::chrono::floor<std::chrono::seconds>(deadline);
     timespec at{};
-    at.tv_sec = static_cast<time_t>(deadline / NanosPerSecond);
-    at.tv_nsec = static_cast<long>(deadline % NanosPerSecond);
+    at.tv_sec = static_cast<time_t>(whole.count());
+    at.tv_nsec = static_cast<long>((deadline - whole).count());
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
     }
   }
@@ -27,36 +47,12 @@ class MonotonicTimer final : public OneShotTimer {
   bool Expired() override { return MonotonicNow() >= deadline; }
 
  private:
-  std::int64_t deadline;
+  nanoseconds deadline;
 };
 
 }  // namespace
 
-std::int64_t MonotonicNow() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return std::int64_t{now.tv_sec} * NanosPerSecond + now.tv_nsec;
-}
-
-std::int64_t SaturatingAdd(std::int64_t a, std::int64_t b) {
-  std::int64_t sum = 0;
-  if (!__builtin_add_overflow(a, b, &sum)) return sum;
-  return b > 0 ? std::numeric_limits<std::int64_t>::max()
-               : std::numeric_limits<std::int64_t>::min();
-}
-
-std::int64_t SaturatingMul(std::int64_t a, std::int64_t b) {
-  std::int64_t product = 0;
-  if (!__builtin_mul_overflow(a, b, &product)) return product;
-  return (a < 0) == (b < 0) ? std::numeric_limits<std::int64_t>::max()
-                            : std::numeric_limits<std::int64_t>::min();
-}
-
-std::int64_t Deadline(std::int64_t now, std::int64_t d) {
-  return d <= 0 ? now : SaturatingAdd(now, d);
-}
-
-std::unique_ptr<OneShotTimer> NewOneShotTimer(std::int64_t d) {
+std::unique_ptr<OneShotTimer> NewOneShotTimer(std::chrono::seconds d) {
   return std::make_unique<MonotonicTimer>(Deadline(MonotonicNow(), d));
 }
 

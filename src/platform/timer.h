@@ -2,7 +2,7 @@
 
 // One-shot timers on the monotonic clock.
 
-#include <cstdint>
+#include <chrono>
 #include <memory>
 
 namespace platform {
@@ -18,19 +18,10 @@ class OneShotTimer {
   [[nodiscard]] virtual bool Expired() = 0;
 };
 
-// Nanoseconds on the monotonic clock, which changes of the wall-clock time do not move.
-[[nodiscard]] std::int64_t MonotonicNow();
-
-// a + b and a * b, held to the range of int64 instead of overflowing.
-[[nodiscard]] std::int64_t SaturatingAdd(std::int64_t a, std::int64_t b);
-[[nodiscard]] std::int64_t SaturatingMul(std::int64_t a, std::int64_t b);
-
-// The deadline of a timer of d nanoseconds started at now: now itself for d of
-// 0 or less, else now + d held to the clock's range.
-[[nodiscard]] std::int64_t Deadline(std::int64_t now, std::int64_t d);
-
-// A running timer whose deadline is now + d nanoseconds: d of 0 or less expires
-// at once, and a deadline beyond the clock's range never comes.
-[[nodiscard]] std::unique_ptr<OneShotTimer> NewOneShotTimer(std::int64_t d);
+// A running timer whose deadline is d from now on the monotonic clock, which
+// changes of the wall-clock time do not move. A d of 0 or less expires at
+// once; a deadline beyond the clock's range (a signed 64-bit count of
+// nanoseconds) never comes.
+[[nodiscard]] std::unique_ptr<OneShotTimer> NewOneShotTimer(std::chrono::seconds d);
 
 }  // namespace platform

@@ -2,55 +2,40 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <limits>
 
 namespace {
 
-constexpr std::int64_t Max = std::numeric_limits<std::int64_t>::max();
-constexpr std::int64_t Min = std::numeric_limits<std::int64_t>::min();
+using std::chrono::seconds;
 
-TEST(Saturating, HoldsResultsToTheRangeOfInt64) {
+TEST(OneShotTimer, ExpiresAtOnceOnlyForADurationOfZeroOrLess) {
+  constexpr std::int64_t Max = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t Min = std::numeric_limits<std::int64_t>::min();
   struct Case {
-    std::int64_t a, b, sum, product;
+    std::int64_t seconds;
+    bool expired;
   };
   const Case cases[] = {
-      {30, 1'000'000'000, 1'000'000'030, 30'000'000'000},
-      {-5, 1'000'000'000, 999'999'995, -5'000'000'000},
-      {9'223'372'036, 1'000'000'000, 10'223'372'036, 9'223'372'036'000'000'000},
-      {9'223'372'037, 1'000'000'000, 10'223'372'037, Max},
-      {-9'223'372'037, 1'000'000'000, -8'223'372'037, Min},
-      {Max, 1, Max, Max},
-      {Min, -1, Min, Max},
-      {Max, -1, Max - 1, Min + 1},
+      {0, true},
+      {-1, true},
+      {Min, true},  // no wrap-around to a far deadline
+      {1, false},
+      {9'223'372'036, false},  // the last whole second a 64-bit count of nanoseconds holds
+      {9'223'372'037, false},  // beyond it: held to the end of the clock, never to the past
+      {Max, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(platform::SaturatingAdd(c.a, c.b), c.sum) << c.a << " + " << c.b;
-    EXPECT_EQ(platform::SaturatingMul(c.a, c.b), c.product) << c.a << " * " << c.b;
+    auto timer = platform::NewOneShotTimer(seconds(c.seconds));
+    EXPECT_EQ(timer->Expired(), c.expired) << c.seconds;
   }
 }
 
-TEST(OneShotTimer, DeadlineIsNowPlusTheDurationHeldToTheClocksRange) {
-  EXPECT_EQ(platform::Deadline(1000, 30), 1030);
-  EXPECT_EQ(platform::Deadline(1000, 0), 1000);
-  EXPECT_EQ(platform::Deadline(1000, -5), 1000);
-  EXPECT_EQ(platform::Deadline(1000, Min), 1000);
-  EXPECT_EQ(platform::Deadline(1000, 9'223'372'036'000'000'000), 9'223'372'036'000'001'000);
-  EXPECT_EQ(platform::Deadline(1'000'000'000, Max), Max);  // never comes
-}
-
-TEST(OneShotTimer, ExpiresAtOnceForADurationOfZeroOrLess) {
-  for (std::int64_t d : {std::int64_t{0}, std::int64_t{-1}, Min}) {
-    std::int64_t before = platform::MonotonicNow();
-    platform::NewOneShotTimer(d)->Wait();
-    EXPECT_GE(platform::MonotonicNow(), before);
-  }
-}
-
-TEST(OneShotTimer, ReturnsOnlyOnceTheDeadlineHasPassed) {
-  std::int64_t start = platform::MonotonicNow();
-  auto timer = platform::NewOneShotTimer(20'000'000);
+TEST(OneShotTimer, WaitReturnsOnceExpiredAndStaysLatched) {
+  auto timer = platform::NewOneShotTimer(seconds(0));
   timer->Wait();
-  EXPECT_GE(platform::MonotonicNow() - start, 20'000'000);
+  EXPECT_TRUE(timer->Expired());
   timer->Wait();  // latched: a second wait returns at once
 }
 

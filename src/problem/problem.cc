@@ -34,29 +34,4 @@ void Problem::AskQuestion(platform::Writer& w) const {
 
 bool Problem::CheckAnswer(platform::Reader& r) const { return readAnswer(r) == answer; }
 
-namespace {
-
-std::size_t GetLength(const unsigned char*& in) {
-  std::uint64_t n = 0;
-  for (int shift = 0;; shift += 7) {
-    unsigned char b = *in++;
-    n |= std::uint64_t{b & 0x7Fu} << shift;
-    if (b < 0x80) return static_cast<std::size_t>(n);
-  }
-}
-
-}  // namespace
-
-void List::Shrink() {
-  text.Shrink(used);
-  lengths.Shrink(lengthsUsed);
-}
-
-void List::Iterator::Load() {
-  if (left == 0) return;
-  std::size_t q = GetLength(lengths);
-  std::size_t a = GetLength(lengths);
-  current = {{text, q}, {text + q, a}};
-}
-
 }  // namespace problem

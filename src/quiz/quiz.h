@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "platform/io.h"
-#include "problem/problem.h"
+#include "problem/list.h"
 
 namespace quiz {
 

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,8 +13,8 @@
 
 namespace {
 
-using testing_streams::StringReader;
-using testing_streams::StringWriter;
+using test_support::StringReader;
+using test_support::StringWriter;
 
 problem::List Problems(std::initializer_list<problem::Problem> problems) {
   problem::List list;
@@ -52,8 +53,8 @@ TEST(Quiz, RunReadsOnlyTheLinesOfItsAnswers) {
 TEST(Quiz, PrintResultsIgnoresAFailedWrite) {
   quiz::Quiz q(Problems({}));
   StringWriter w("write /dev/stdout: no space left on device");
-  q.PrintResults(w);  // returns, reports nothing
-  SUCCEED();
+  q.PrintResults(w);  // returns: the process goes on to its end
+  EXPECT_EQ(w.Attempts(), 1u);
 }
 
 // The time-out watcher prints the results from its own thread while the quiz
@@ -67,7 +68,12 @@ TEST(Quiz, PrintResultsFromAnotherThreadSeesTheCountOfThatMoment) {
   std::thread run([&] { q.Run(ignored, r); });
 
   ASSERT_EQ(write(fds[1], "1\n2\n", 4), 4);
-  while (q.RightAnswers() < 2) std::this_thread::yield();
+  // Bounded, so that a count that never comes fails the test instead of hanging it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (q.RightAnswers() < 2 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+  }
+  EXPECT_EQ(q.RightAnswers(), 2);
   StringWriter watcher;
   q.PrintResults(watcher);
   EXPECT_EQ(watcher.Text(), "You got 2 questions right!\n");

@@ -8,7 +8,7 @@
 
 namespace {
 
-using testing_streams::StringReader;
+using test_support::StringReader;
 
 struct ValueCase {
   std::string input;

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 namespace e2e {
@@ -52,7 +53,7 @@ void InFolder::SetUp() {
   Write("problems.csv", "5+5,10\n1+1,2\n");
 }
 
-void InFolder::TearDown() { (void)std::system(("rm -rf '" + dir + "'").c_str()); }
+void InFolder::TearDown() { std::filesystem::remove_all(dir); }
 
 void InFolder::Write(const std::string& name, const std::string& content) const {
   std::ofstream(dir + "/" + name, std::ios::binary) << content;

@@ -12,7 +12,7 @@
 
 #include "platform/io.h"
 
-namespace testing_streams {
+namespace test_support {
 
 // Delivers text, then the end of input; or, when failAt is set, fails with
 // error once that many bytes have been delivered. Each read delivers at most
@@ -69,6 +69,7 @@ class StringWriter final : public platform::Writer {
   explicit StringWriter(std::string error) : failure(std::move(error)) {}
 
   std::optional<std::string> Write(std::string_view text) override {
+    ++attempts;
     if (failure) return failure;
     writes.emplace_back(text);
     return std::nullopt;
@@ -80,10 +81,13 @@ class StringWriter final : public platform::Writer {
     return all;
   }
   const std::vector<std::string>& Writes() const { return writes; }
+  // Every write asked for, the failed ones included.
+  std::size_t Attempts() const { return attempts; }
 
  private:
   std::optional<std::string> failure;
+  std::size_t attempts = 0;
   std::vector<std::string> writes;
 };
 
-}  // namespace testing_streams
+}  // namespace test_support

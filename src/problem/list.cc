@@ -1,0 +1,89 @@
+#include "problem/list.h"
+
+#include <cstring>
+
+namespace problem {
+namespace {
+
+constexpr std::size_t MaxLengthBytes = 10;  // a 64-bit length, seven bits a byte
+
+unsigned char* PutLength(unsigned char* out, std::uint64_t n) {
+  while (n >= 0x80) {
+    *out++ = static_cast<unsigned char>(n | 0x80);
+    n >>= 7;
+  }
+  *out++ = static_cast<unsigned char>(n);
+  return out;
+}
+
+std::size_t GetLength(const unsigned char*& in) {
+  std::uint64_t n = 0;
+  for (int shift = 0;; shift += 7) {
+    unsigned char b = *in++;
+    n |= std::uint64_t{b & 0x7Fu} << shift;
+    if (b < 0x80) return static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
+
+bool List::Append(const Problem& p) {
+  std::size_t need = used + p.question.size() + p.answer.size();
+  if (!text.Reserve(need) || !lengths.Reserve(lengthsUsed + 2 * MaxLengthBytes)) return false;
+  Copy(p.question);
+  Copy(p.answer);
+  auto* at = reinterpret_cast<unsigned char*>(lengths.data()) + lengthsUsed;
+  unsigned char* after = PutLength(PutLength(at, p.question.size()), p.answer.size());
+  lengthsUsed += static_cast<std::size_t>(after - at);
+  ++count;
+  return true;
+}
+
+bool List::ReserveFor(std::size_t textBytes) {
+  return lengths.Reserve(textBytes / 4 + 2 * MaxLengthBytes);
+}
+
+// Moves s to the end of the texts held. s may overlap that place, always from
+// behind: the end of the texts never passes the texts still to come.
+void List::Copy(std::string_view s) {
+  char* to = text.data() + used;
+  const char* from = s.data();
+  std::size_t n = s.size();
+  used += n;
+  // Most texts are short: every load comes before any store, so that an
+  // overlap cannot hurt, and nothing is written past the text's end.
+  if (n >= 8 && n <= 16) {
+    std::uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + n - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + n - 8, &tail, 8);
+  } else if (n >= 4 && n < 8) {
+    std::uint32_t head, tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + n - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + n - 4, &tail, 4);
+  } else if (n > 0 && n < 4) {
+    char first = from[0], middle = from[n / 2], last = from[n - 1];
+    to[0] = first;
+    to[n / 2] = middle;
+    to[n - 1] = last;
+  } else if (n > 16 && to != from) {
+    std::memmove(to, from, n);
+  }
+}
+
+void List::Shrink() {
+  text.Shrink(used);
+  lengths.Shrink(lengthsUsed);
+}
+
+void List::Iterator::Load() {
+  if (left == 0) return;
+  std::size_t q = GetLength(lengths);
+  std::size_t a = GetLength(lengths);
+  current = {{text, q}, {text + q, a}};
+}
+
+}  // namespace problem

@@ -27,25 +27,9 @@ std::size_t GetLength(const unsigned char*& in) {
 
 }  // namespace
 
-bool List::Append(const Problem& p) {
-  std::size_t need = used + p.question.size() + p.answer.size();
-  if (!text.Reserve(need) || !lengths.Reserve(lengthsUsed + 2 * MaxLengthBytes)) return false;
-  Copy(p.question);
-  Copy(p.answer);
-  auto* at = reinterpret_cast<unsigned char*>(lengths.data()) + lengthsUsed;
-  unsigned char* after = PutLength(PutLength(at, p.question.size()), p.answer.size());
-  lengthsUsed += static_cast<std::size_t>(after - at);
-  ++count;
-  return true;
-}
-
-bool List::ReserveFor(std::size_t textBytes) {
-  return lengths.Reserve(textBytes / 4 + 2 * MaxLengthBytes);
-}
-
 // Moves s to the end of the texts held. s may overlap that place, always from
 // behind: the end of the texts never passes the texts still to come.
-void List::Copy(std::string_view s) {
+inline void List::Copy(std::string_view s) {
   char* to = text.data() + used;
   const char* from = s.data();
   std::size_t n = s.size();
@@ -72,6 +56,22 @@ void List::Copy(std::string_view s) {
   } else if (n > 16 && to != from) {
     std::memmove(to, from, n);
   }
+}
+
+bool List::Append(const Problem& p) {
+  std::size_t need = used + p.question.size() + p.answer.size();
+  if (!text.Reserve(need) || !lengths.Reserve(lengthsUsed + 2 * MaxLengthBytes)) return false;
+  Copy(p.question);
+  Copy(p.answer);
+  auto* at = reinterpret_cast<unsigned char*>(lengths.data()) + lengthsUsed;
+  unsigned char* after = PutLength(PutLength(at, p.question.size()), p.answer.size());
+  lengthsUsed += static_cast<std::size_t>(after - at);
+  ++count;
+  return true;
+}
+
+bool List::ReserveFor(std::size_t textBytes) {
+  return lengths.Reserve(textBytes / 4 + 2 * MaxLengthBytes);
 }
 
 void List::Shrink() {

@@ -25,9 +25,18 @@ bool IsAsciiUpper(char c) { return c >= 'A' && c <= 'Z'; }
 }  // namespace
 
 std::string Reason(int err) {
+#if QUIZ_HAVE_STRERRORDESC_NP
   // strerrordesc_np, unlike strerror, ignores the locale and gives nullptr
   // for an unknown code instead of making up a text.
   const char* description = strerrordesc_np(err);
+#else
+  // The program never sets a locale, so strerror speaks the C locale's
+  // English; its made-up text for an unknown code is not passed on.
+  const char* description = std::strerror(err);
+  if (description != nullptr && std::string_view(description).starts_with("Unknown error")) {
+    description = nullptr;
+  }
+#endif
   if (description == nullptr || *description == '\0') {
     return "errno " + std::to_string(err);
   }
@@ -122,12 +131,20 @@ std::string OutOfMemory(const Reader& r) { return ErrorText("read", r.Name(), EN
 Contents ReadAll(Reader& r) {
   Contents c;
   std::optional<std::uint64_t> hint = r.SizeHint();
+  // A file larger than the address space cannot be held: say so at once
+  // rather than after reading all that fits.
+  if (hint && *hint >= SIZE_MAX) {
+    c.error = OutOfMemory(r);
+    return c;
+  }
   // One byte beyond a known size lets the read that meets the end fit without growing.
-  std::size_t first =
-      hint && *hint < SIZE_MAX ? static_cast<std::size_t>(*hint) + 1 : std::size_t{64} << 10;
+  std::size_t first = hint ? static_cast<std::size_t>(*hint) + 1 : std::size_t{64} << 10;
   first = std::max<std::size_t>(first, 4096);
   for (;;) {
-    if (c.size == c.text.capacity() && !c.text.Reserve(c.size == 0 ? first : c.size * 2)) {
+    // Doubling is held to the largest size, which no block reaches: it fails
+    // as running out of memory instead of wrapping around to a small size.
+    std::size_t next = c.size == 0 ? first : c.size <= SIZE_MAX / 2 ? c.size * 2 : SIZE_MAX;
+    if (c.size == c.text.capacity() && !c.text.Reserve(next)) {
       c.error = OutOfMemory(r);
       return c;
     }

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace platform {
@@ -20,8 +21,30 @@ std::size_t RoundUp(std::size_t n, std::size_t unit) { return (n + unit - 1) / u
 // Small blocks keep ordinary pages: asking for huge ones costs more than it
 // saves there, and the sample files are small. Advice only: a kernel without
 // huge pages refuses it, and the block works the same.
-void AdviseHugePages(char* base, std::size_t length) {
+void AdviseHugePages([[maybe_unused]] char* base, [[maybe_unused]] std::size_t length) {
+#if QUIZ_HAVE_MADV_HUGEPAGE
   if (length >= HugePage) (void)madvise(base, length, MADV_HUGEPAGE);
+#endif
+}
+
+void* Map(std::size_t length) {
+  return mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+}
+
+// The block at base, of length bytes, made wanted bytes long with its
+// contents kept; MAP_FAILED, with the block unchanged, when memory runs out.
+void* Remap(char* base, std::size_t length, std::size_t wanted) {
+#if QUIZ_HAVE_MREMAP
+  // Moves the pages instead of copying them.
+  return mremap(base, length, wanted, MREMAP_MAYMOVE);
+#else
+  void* p = Map(wanted);
+  if (p != MAP_FAILED) {
+    std::memcpy(p, base, length);
+    munmap(base, length);
+  }
+  return p;
+#endif
 }
 
 }  // namespace
@@ -43,13 +66,11 @@ Region::~Region() {
 }
 
 bool Region::Grow(std::size_t n) {
-  // Grow at least by half, so that many small steps stay cheap; remapping
-  // copies no bytes, so this costs address space, not memory.
+  // Grow at least by half, so that many small steps stay cheap; where pages
+  // are remapped, no byte is copied, so this costs address space, not memory.
   std::size_t wanted = RoundUp(std::max(n, length + length / 2), PageSize());
   if (wanted < n) return false;
-  void* p = base == nullptr
-                ? mmap(nullptr, wanted, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                : mremap(base, length, wanted, MREMAP_MAYMOVE);
+  void* p = base == nullptr ? Map(wanted) : Remap(base, length, wanted);
   if (p == MAP_FAILED) return false;
   base = static_cast<char*>(p);
   length = wanted;
@@ -60,15 +81,9 @@ bool Region::Grow(std::size_t n) {
 void Region::Shrink(std::size_t n) {
   std::size_t kept = RoundUp(n, PageSize());
   if (kept >= length) return;
-  if (kept == 0) {
-    munmap(base, length);
-    base = nullptr;
-    length = 0;
-    return;
-  }
-  void* p = mremap(base, length, kept, 0);
-  if (p == MAP_FAILED) return;
+  if (munmap(base + kept, length - kept) != 0) return;
   length = kept;
+  if (kept == 0) base = nullptr;
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/timer.h"
 
 #include <time.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
@@ -36,12 +37,24 @@ class MonotonicTimer final : public OneShotTimer {
   explicit MonotonicTimer(nanoseconds deadline) : deadline(deadline) {}
 
   void Wait() override {
+#if QUIZ_HAVE_CLOCK_NANOSLEEP
     auto whole = std::chrono::floor<std::chrono::seconds>(deadline);
     timespec at{};
     at.tv_sec = static_cast<time_t>(whole.count());
     at.tv_nsec = static_cast<long>((deadline - whole).count());
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
     }
+#else
+    // Sleeps of at most a day at a time, on the same monotonic clock: a
+    // deadline at the end of the clock's range must not overflow the sleep.
+    for (nanoseconds now = MonotonicNow(); now < deadline; now = MonotonicNow()) {
+      timespec span{};
+      nanoseconds left = std::min<nanoseconds>(deadline - now, std::chrono::hours(24));
+      span.tv_sec = static_cast<time_t>(std::chrono::floor<std::chrono::seconds>(left).count());
+      span.tv_nsec = static_cast<long>((left % std::chrono::seconds(1)).count());
+      (void)nanosleep(&span, nullptr);  // an interrupted sleep is taken up again
+    }
+#endif
   }
 
   bool Expired() override { return MonotonicNow() >= deadline; }

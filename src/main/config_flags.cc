@@ -15,21 +15,23 @@ std::optional<std::string> ParseCommandLine(flags::OptionSet& set,
                                             std::span<const std::string_view> args,
                                             std::string_view program) {
   flags::ParseResult parsed = set.Parse(args);
-  switch (parsed.outcome) {
-    case flags::ParseResult::Outcome::Parsed: return std::nullopt;
-    case flags::ParseResult::Outcome::Help: return set.Usage(program);
-    case flags::ParseResult::Outcome::Failed: break;
-  }
+  if (parsed.outcome == flags::ParseResult::Outcome::Parsed) return std::nullopt;
+  if (parsed.outcome == flags::ParseResult::Outcome::Help) return set.Usage(program);
   return parsed.message + "\n" + set.Usage(program);
 }
 
+namespace {
+
+// The process-wide option set; the settings stay bound to it.
+flags::OptionSet commandLine;
+
+}  // namespace
+
 void init(int argc, char** argv) {
-  // Lives as long as the process: the settings stay bound to it.
-  static flags::OptionSet commandLine;
   quizFlagger f(commandLine);
   ConfigFlags(f);
   // A process may be started with no arguments at all, not even its name.
-  std::string_view program = argc > 0 && argv[0] != nullptr ? argv[0] : "quiz";
+  std::string_view program = argc > 0 ? argv[0] : "quiz";
   std::vector<std::string_view> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   if (std::optional<std::string> text = ParseCommandLine(commandLine, args, program)) {

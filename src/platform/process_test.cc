@@ -25,6 +25,8 @@ TEST(FatalReport, IsOneStampedLine) {
                                 At(987, 12, 31, 23, 59, 60)),
             "0987/12/31 23:59:60 Error reading CSV: record on line 4: wrong number of fields\n");
   EXPECT_EQ(platform::FatalLine("m", "e", At(12345, 1, 1, 0, 0, 0)), "12345/01/01 00:00:00 m e\n");
+  // A clock set before year 0: the sign, then four digits still.
+  EXPECT_EQ(platform::FatalLine("m", "e", At(-7, 1, 1, 0, 0, 0)), "-0007/01/01 00:00:00 m e\n");
 }
 
 TEST(FatalReport, EndsTheProcessWithStatusOne) {

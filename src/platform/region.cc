@@ -11,10 +11,9 @@ namespace {
 
 constexpr std::size_t HugePage = std::size_t{2} << 20;
 
-std::size_t PageSize() {
-  static const std::size_t size = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  return size;
-}
+const std::size_t pageSize = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+
+std::size_t PageSize() { return pageSize; }
 
 std::size_t RoundUp(std::size_t n, std::size_t unit) { return (n + unit - 1) / unit * unit; }
 

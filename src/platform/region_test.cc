@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -21,6 +22,24 @@ TEST(Region, GrowsKeepingItsContents) {
   platform::Region moved(std::move(r));
   EXPECT_EQ(r.data(), nullptr);
   EXPECT_EQ(std::string(moved.data(), 10), "0123456789");
+}
+
+TEST(Region, RefusesMoreThanTheAddressSpace) {
+  platform::Region r;
+  ASSERT_TRUE(r.Reserve(10));
+  std::memcpy(r.data(), "kept", 4);
+  EXPECT_FALSE(r.Reserve(SIZE_MAX));  // rounded up to whole pages, it would wrap around
+  EXPECT_EQ(std::string(r.data(), 4), "kept");
+}
+
+TEST(Region, MovesOntoItselfKeepingItsContents) {
+  platform::Region r;
+  ASSERT_TRUE(r.Reserve(10));
+  std::memcpy(r.data(), "kept", 4);
+  platform::Region& same = r;
+  r = std::move(same);
+  ASSERT_NE(r.data(), nullptr);
+  EXPECT_EQ(std::string(r.data(), 4), "kept");
 }
 
 }  // namespace

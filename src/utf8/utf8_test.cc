@@ -30,6 +30,17 @@ TEST(Utf8, DecodesWellFormedAndRejectsIllFormedSequences) {
       {"\xE2\x82", 0xFFFD, 1},
       {"\xC3(", 0xFFFD, 1},
       {"\xFF", 0xFFFD, 1},
+      // The second byte's narrower ranges, at both of their ends.
+      {"\xE0\xA0\x80", U'\u0800', 3},
+      {"\xE0\xC0\x80", 0xFFFD, 1},
+      {"\xED\x9F\xBF", U'\uD7FF', 3},
+      {"\xED\x7F", 0xFFFD, 1},
+      {"\xF0\x90\x80\x80", U'\U00010000', 4},
+      {"\xF0\x8F\xBF\xBF", 0xFFFD, 1},  // overlong four-byte form
+      {"\xF0\xC0\x80\x80", 0xFFFD, 1},
+      {"\xF4\x7F", 0xFFFD, 1},
+      {"\xC3\xC0", 0xFFFD, 1},
+      {"\xE2\x82\xC0", 0xFFFD, 1},  // a third byte out of range
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));

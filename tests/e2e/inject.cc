@@ -1,0 +1,163 @@
+// Loaded into the program under test (LD_PRELOAD) to make its system calls
+// misbehave as real ones may, each fault asked for by a variable of the
+// environment:
+//   QUIZ_TEST_STDIN_BYTES=N  once N bytes have been read from descriptor 0,
+//                            every further read of it fails with EIO;
+//   QUIZ_TEST_INTERRUPT=1    every read and write is first interrupted (EINTR),
+//                            then finds its descriptor not ready (EAGAIN),
+//                            and a write takes at most 3 bytes at a time; the
+//                            wait for the descriptor is interrupted once;
+//   QUIZ_TEST_FAIL=CALL:ERRNO[:SKIP]
+//                            CALL (open, fcntl, fstat, mmap or mremap) fails with
+//                            the error number ERRNO, after SKIP calls that
+//                            succeed (default 0); later calls succeed.
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+template <typename F>
+F Real(const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+long long Number(const char* name) {
+  const char* text = std::getenv(name);
+  return text == nullptr ? -1 : std::atoll(text);
+}
+
+bool Interrupting() {
+  static const bool on = Number("QUIZ_TEST_INTERRUPT") == 1;
+  return on;
+}
+
+// Whether this call of call must fail, and with which error.
+bool Fails(const char* call, int& err) {
+  const char* spec = std::getenv("QUIZ_TEST_FAIL");
+  std::size_t n = std::strlen(call);
+  if (spec == nullptr || std::strncmp(spec, call, n) != 0 || spec[n] != ':') return false;
+  char* rest = nullptr;
+  long code = std::strtol(spec + n + 1, &rest, 10);
+  long skip = *rest == ':' ? std::strtol(rest + 1, nullptr, 10) : 0;
+  static long calls = 0;  // one kind of call is asked to fail in a run
+  if (calls++ != skip) return false;
+  err = static_cast<int>(code);
+  return true;
+}
+
+// The faults of one read or write, in turn: interrupted, not ready, done.
+bool Stumbles(int& step) {
+  if (!Interrupting()) return false;
+  step = (step + 1) % 3;
+  if (step == 1) errno = EINTR;
+  if (step == 2) errno = EAGAIN;
+  return step != 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+ssize_t read(int fd, void* buf, size_t n) {
+  static const auto real = Real<ssize_t (*)(int, void*, size_t)>("read");
+  static const long long limit = Number("QUIZ_TEST_STDIN_BYTES");
+  static long long taken = 0;
+  static int step = 0;
+  if (Stumbles(step)) return -1;
+  if (fd != 0 || limit < 0) return real(fd, buf, n);
+  if (taken >= limit) {
+    errno = EIO;
+    return -1;
+  }
+  ssize_t got = real(
+      fd, buf, n < static_cast<size_t>(limit - taken) ? n : static_cast<size_t>(limit - taken));
+  if (got > 0) taken += got;
+  return got;
+}
+
+ssize_t write(int fd, const void* buf, size_t n) {
+  static const auto real = Real<ssize_t (*)(int, const void*, size_t)>("write");
+  static int step = 0;
+  if (Stumbles(step)) return -1;
+  return real(fd, buf, Interrupting() && n > 3 ? 3 : n);
+}
+
+int open(const char* path, int flags, ...) {
+  static const auto real = Real<int (*)(const char*, int, ...)>("open");
+  int err = 0;
+  if (Fails("open", err)) {
+    errno = err;
+    return -1;
+  }
+  va_list args;
+  va_start(args, flags);
+  mode_t mode = (flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(args, int)) : 0;
+  va_end(args);
+  return real(path, flags, mode);
+}
+
+int poll(pollfd* fds, nfds_t n, int timeout) {
+  static const auto real = Real<int (*)(pollfd*, nfds_t, int)>("poll");
+  static bool interrupted = false;
+  if (Interrupting() && !interrupted) {
+    interrupted = true;
+    errno = EINTR;
+    return -1;
+  }
+  return real(fds, n, timeout);
+}
+
+int fcntl(int fd, int command, ...) {
+  static const auto real = Real<int (*)(int, int, ...)>("fcntl");
+  int err = 0;
+  if (Fails("fcntl", err)) {
+    errno = err;
+    return -1;
+  }
+  va_list args;
+  va_start(args, command);
+  long arg = va_arg(args, long);
+  va_end(args);
+  return real(fd, command, arg);
+}
+
+int fstat(int fd, struct stat* st) {
+  static const auto real = Real<int (*)(int, struct stat*)>("fstat");
+  int err = 0;
+  if (Fails("fstat", err)) {
+    errno = err;
+    return -1;
+  }
+  return real(fd, st);
+}
+
+void* mmap(void* at, size_t n, int prot, int flags, int fd, off_t offset) {
+  static const auto real = Real<void* (*)(void*, size_t, int, int, int, off_t)>("mmap");
+  int err = 0;
+  if (Fails("mmap", err)) {
+    errno = err;
+    return MAP_FAILED;
+  }
+  return real(at, n, prot, flags, fd, offset);
+}
+
+void* mremap(void* old, size_t oldSize, size_t newSize, int flags, ...) {
+  static const auto real = Real<void* (*)(void*, size_t, size_t, int, ...)>("mremap");
+  int err = 0;
+  if (Fails("mremap", err)) {
+    errno = err;
+    return MAP_FAILED;
+  }
+  return real(old, oldSize, newSize, flags);
+}
+
+}  // extern "C"

@@ -219,6 +219,24 @@ TEST(RecordReader, HasNoLimitOnLineOrFieldLength) {
   EXPECT_EQ(p.records[0][1], std::string(35000, '"'));
 }
 
+// The text may be part of a larger block: nothing beyond its end is looked at,
+// not even a line feed that would complete a carriage return at its end.
+TEST(RecordReader, ReadsNothingPastTheEndOfItsText) {
+  for (std::string block : {"\"q\"\r\n", "q,a\r\n", "q,\"a\"\r\n"}) {
+    SCOPED_TRACE(testing::PrintToString(block));
+    csv::RecordReader r(std::span<char>(block.data(), block.size() - 1));
+    ASSERT_EQ(r.Next(), csv::Outcome::Record);
+    EXPECT_EQ(r.Fields().back(), block.find(',') == std::string::npos ? "q" : "a");
+    EXPECT_EQ(r.Next(), csv::Outcome::End);
+  }
+  // Cut short by a read failure, the carriage return after a closing quote
+  // does not end the line: it is a fault, whatever byte follows the text.
+  std::string block = "\"q\"\r\n";
+  csv::RecordReader r(std::span<char>(block.data(), 4), "read q.csv: input/output error");
+  ASSERT_EQ(r.Next(), csv::Outcome::Error);
+  EXPECT_EQ(r.Error(), "parse error on line 1, column 2: extraneous or missing \" in quoted-field");
+}
+
 TEST(RecordReader, CountsLinesAcrossRecordsThatSpanLines) {
   std::string text = "a,b\n\n\"x\ny\",z\n\nc,d\n";
   csv::RecordReader r(text);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <span>
 #include <string>
 
 #include "support/streams.h"
@@ -38,6 +41,7 @@ TEST(LineScan, ReadsOneValueAndStopsAfterItsLineFeed) {
       {"\xC3(\n", "\xEF\xBF\xBD(", "", ""},
       {"\xE2\x82\n", "\xEF\xBF\xBD\xEF\xBF\xBD", "", ""},  // read-ahead bytes decoded again
       {"\xE2\x82", "\xEF\xBF\xBD\xEF\xBF\xBD", "", ""},
+      {"\xE2\x82\nnext\n", "\xEF\xBF\xBD\xEF\xBF\xBD", "", "next\n"},  // the line feed too
       {"\xF0\x9F\x98\x80\n", "\xF0\x9F\x98\x80", "", ""},
       {"\xEF\xBF\xBD\n", "\xEF\xBF\xBD", "", ""},
       {"\xFF\xFE\n", "\xEF\xBF\xBD\xEF\xBF\xBD", "", ""},
@@ -113,6 +117,41 @@ TEST(LineScan, EachScanReadsTheStreamAfresh) {
   } r;
   EXPECT_EQ(scan::ScanValue(r).error, "EOF");
   EXPECT_EQ(scan::ScanValue(r).text, "7");
+}
+
+TEST(LineScan, WithinOneScanTheEndOfInputStaysTheEnd) {
+  // A terminal: a character cut short by Ctrl-D, then more typed after it.
+  class Terminal final : public platform::Reader {
+   public:
+    platform::ReadResult Read(std::span<char> buf) override {
+      if (next == script.size()) return {};
+      char c = script[next++];
+      if (c == '|') return {};  // Ctrl-D
+      buf[0] = c;
+      return {1, std::nullopt};
+    }
+    std::string_view Name() const override { return "tty"; }
+    std::string script = "\xE2|x\n";
+    std::size_t next = 0;
+  } r;
+  scan::Value v = scan::ScanValue(r);
+  EXPECT_EQ(v.text, "\xEF\xBF\xBD");
+  EXPECT_FALSE(v.error);
+  EXPECT_EQ(r.next, 2u);  // the x is left for the next scan
+}
+
+// The 25 characters with the White_Space property, and no other.
+TEST(LineScan, BlanksAreExactlyTheWhiteSpaceCharacters) {
+  const char32_t blanks[] = {0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   0x85,   0xA0,   0x1680,
+                             0x2000, 0x2001, 0x2002, 0x2003, 0x2004, 0x2005, 0x2006, 0x2007, 0x2008,
+                             0x2009, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
+  std::size_t found = 0;
+  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+    bool listed = std::find(std::begin(blanks), std::end(blanks), c) != std::end(blanks);
+    if (scan::IsBlank(c) != listed) ADD_FAILURE() << std::hex << "U+" << static_cast<long>(c);
+    found += listed ? 1 : 0;
+  }
+  EXPECT_EQ(found, std::size(blanks));
 }
 
 TEST(LineScan, ReadFailureEndsTheScanWithItsText) {

@@ -1,19 +1,35 @@
-// The yardstick of the load benchmark: reads a file into one freshly
-// malloc'ed buffer of its size, as a plain program would, and does nothing more.
+// The yardsticks of the load benchmark: read a file into one block of its
+// size and do nothing more.
+//   read_baseline FILE           a freshly malloc'ed buffer, as a plain program would
+//   read_baseline --huge FILE    fresh memory with transparent huge pages asked
+//                                for (madvise), the fastest way to hold the bytes
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 int main(int argc, char** argv) {
-  if (argc != 2) return 2;
-  int fd = open(argv[1], O_RDONLY);
+  bool huge = argc == 3 && std::strcmp(argv[1], "--huge") == 0;
+  if (argc != 2 && !huge) return 2;
+  int fd = open(argv[argc - 1], O_RDONLY);
   struct stat st {};
   if (fd < 0 || fstat(fd, &st) != 0) return 1;
   auto size = static_cast<std::size_t>(st.st_size);
-  char* buf = static_cast<char*>(std::malloc(size + 1));
+  char* buf = nullptr;
+  if (huge) {
+    void* p = mmap(nullptr, size + 1, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return 1;
+    buf = static_cast<char*>(p);
+#ifdef MADV_HUGEPAGE
+    (void)madvise(buf, size + 1, MADV_HUGEPAGE);  // advice: a kernel without them reads the same
+#endif
+  } else {
+    buf = static_cast<char*>(std::malloc(size + 1));
+  }
   if (buf == nullptr) return 1;
   std::size_t got = 0;
   for (ssize_t n; (n = read(fd, buf + got, size + 1 - got)) > 0;)

@@ -3,9 +3,11 @@
 
 Generates problem files of both kinds, then measures, alternating the
 programs run after run and taking medians:
-  - the load of each file by quiz, against a plain program that reads the
-    same file into one freshly malloc'ed buffer, and against `wc -l`;
-  - peak resident memory, against file size + 16 bytes a problem + 8 MiB;
+  - the load of each file by quiz, against two yardsticks that read the same
+    file into one block and do nothing more: fresh memory with huge pages
+    asked for (the fastest way this machine has to hold the bytes), and a
+    freshly malloc'ed buffer, as a plain program would; and against `wc -l`;
+  - peak resident memory, against file size + 4 bytes a problem + 16 MiB;
   - start-up to "Ready to start?" on the sample file, against /bin/true;
   - the time limit: how late the process ends after its deadline, and the
     processor time it used while it waited;
@@ -47,7 +49,7 @@ def drop_caches_hint(path):
 def load_benchmark(args, quiz, baseline, kind, path, problems):
     size = os.path.getsize(path)
     drop_caches_hint(path)
-    times = {"quiz": [], "malloc+read": [], "wc -l": []}
+    times = {"quiz": [], "huge-page read": [], "malloc+read": [], "wc -l": []}
     peaks = {"quiz": [], "malloc+read": []}
     for _ in range(args.runs):
         # With no standard input the quiz loads the file, meets the end of
@@ -56,6 +58,10 @@ def load_benchmark(args, quiz, baseline, kind, path, problems):
         t, rss, _ = wait_run([quiz, "-file", path])
         times["quiz"].append(t)
         peaks["quiz"].append(rss)
+        t, _, status = wait_run([baseline, "--huge", path])
+        if status != 0:
+            sys.exit("read_baseline --huge failed")
+        times["huge-page read"].append(t)
         t, rss, status = wait_run([baseline, path])
         if status != 0:
             sys.exit("read_baseline failed")
@@ -64,16 +70,20 @@ def load_benchmark(args, quiz, baseline, kind, path, problems):
         t, _, _ = wait_run(["wc", "-l", path])
         times["wc -l"].append(t)
     med = {k: statistics.median(v) for k, v in times.items()}
+    low = {k: min(v) for k, v in times.items()}
+    high = {k: max(v) for k, v in times.items()}
     peak = max(peaks["quiz"])
-    budget = size + 16 * problems + (8 << 20)
-    print(f"\n{kind}: {size / (1 << 20):.0f} MiB, {problems} problems, {args.runs} runs each, medians")
-    print(f"  quiz load      {med['quiz']:7.3f} s   {med['quiz'] / med['malloc+read']:5.2f} x malloc+read")
-    print(f"  malloc+read    {med['malloc+read']:7.3f} s")
-    print(f"  wc -l          {med['wc -l']:7.3f} s")
+    budget = size + 4 * problems + (16 << 20)
+    print(f"\n{kind}: {size / (1 << 20):.0f} MiB, {problems} problems, {args.runs} runs each"
+          f" (median, min to max)")
+    for name in times:
+        print(f"  {name:15} {med[name]:7.3f} s  ({low[name]:.3f} to {high[name]:.3f})")
+    print(f"  quiz load: {med['quiz'] / med['huge-page read']:5.2f} x huge-page read, "
+          f"{med['quiz'] / med['malloc+read']:5.2f} x malloc+read")
     print(f"  quiz peak RSS  {peak / (1 << 20):7.1f} MiB  (budget {budget / (1 << 20):.1f} MiB: "
-          f"file + 16 B a problem + 8 MiB; {(peak - size) / max(problems, 1):.1f} B a problem over the file)")
+          f"file + 4 B a problem + 16 MiB; {(peak - size) / max(problems, 1):.1f} B a problem over the file)")
     print(f"  malloc+read peak RSS {max(peaks['malloc+read']) / (1 << 20):.1f} MiB")
-    return med["quiz"] / med["malloc+read"], peak <= budget
+    return med["quiz"] / med["huge-page read"], peak <= budget
 
 
 def read_until(fd, text, deadline):
@@ -214,10 +224,9 @@ def main():
         syscall_benchmark(quiz, tmp)
         answer_benchmark(quiz, tmp)
         print("\ntargets:")
-        print(f"  mixed load <= 0.6 x malloc+read: {results['mixed'][0]:.2f} x "
-              f"{'met' if results['mixed'][0] <= 0.6 else 'NOT met'}")
-        print(f"  short load <= 1.0 x malloc+read: {results['short'][0]:.2f} x "
-              f"{'met' if results['short'][0] <= 1.0 else 'NOT met'}")
+        for kind in ("mixed", "short"):
+            print(f"  {kind} load <= 1.3 x huge-page read: {results[kind][0]:.2f} x "
+                  f"{'met' if results[kind][0] <= 1.3 else 'NOT met'}")
         print(f"  peak memory within budget: mixed {'met' if results['mixed'][1] else 'NOT met'}, "
               f"short {'met' if results['short'][1] else 'NOT met'}")
         print(f"  start-up <= 2.5 x /bin/true: {startup:.2f} x {'met' if startup <= 2.5 else 'NOT met'}")

@@ -191,7 +191,8 @@ TEST_F(Faults, ProblemsThatOutgrowMemoryEndInTheReport) {
   std::string many;
   for (int i = 0; i < 100000; ++i) many += ",\n";
   Write("problems.csv", many);
-  Result r = RunWithFaults(dir, {"QUIZ_TEST_FAIL=mremap:12"});
+  // Blocks grow by remapping, or on the plain POSIX path by a new mapping.
+  Result r = RunWithFaults(dir, {"QUIZ_TEST_FAIL=mremap:12,mmap:12:2"});
   EXPECT_EQ(r.out, "");
   EXPECT_THAT(r.err, testing::MatchesRegex(FatalReport(
                          "Error reading CSV: read problems.csv: cannot allocate memory")));
@@ -208,7 +209,7 @@ TEST_F(Faults, AProblemFileThatOutgrowsMemoryEndsInTheReport) {
     std::ofstream f(fifo, std::ios::binary);
     f << std::string(200000, 'q') << ",a\n" << std::flush;
   });
-  Result r = RunWithFaults(dir, {"QUIZ_TEST_FAIL=mremap:12"}, {"-file", "fifo.csv"});
+  Result r = RunWithFaults(dir, {"QUIZ_TEST_FAIL=mremap:12,mmap:12:1"}, {"-file", "fifo.csv"});
   writer.join();
   EXPECT_EQ(r.out, "");
   EXPECT_THAT(r.err, testing::MatchesRegex(

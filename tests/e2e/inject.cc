@@ -7,7 +7,7 @@
 //                            then finds its descriptor not ready (EAGAIN),
 //                            and a write takes at most 3 bytes at a time; the
 //                            wait for the descriptor is interrupted once;
-//   QUIZ_TEST_FAIL=CALL:ERRNO[:SKIP]
+//   QUIZ_TEST_FAIL=CALL:ERRNO[:SKIP][,...]
 //                            CALL (open, fcntl, fstat, mmap or mremap) fails with
 //                            the error number ERRNO, after SKIP calls that
 //                            succeed (default 0); later calls succeed.
@@ -40,18 +40,26 @@ bool Interrupting() {
   return on;
 }
 
-// Whether this call of call must fail, and with which error.
+// Whether this call of call must fail, and with which error. QUIZ_TEST_FAIL
+// may name several faults, separated by commas, each counting its own calls.
 bool Fails(const char* call, int& err) {
   const char* spec = std::getenv("QUIZ_TEST_FAIL");
+  static long calls[8] = {};
   std::size_t n = std::strlen(call);
-  if (spec == nullptr || std::strncmp(spec, call, n) != 0 || spec[n] != ':') return false;
-  char* rest = nullptr;
-  long code = std::strtol(spec + n + 1, &rest, 10);
-  long skip = *rest == ':' ? std::strtol(rest + 1, nullptr, 10) : 0;
-  static long calls = 0;  // one kind of call is asked to fail in a run
-  if (calls++ != skip) return false;
-  err = static_cast<int>(code);
-  return true;
+  for (int i = 0; spec != nullptr && *spec != '\0' && i < 8; ++i) {
+    const char* comma = std::strchr(spec, ',');
+    if (std::strncmp(spec, call, n) == 0 && spec[n] == ':') {
+      char* rest = nullptr;
+      long code = std::strtol(spec + n + 1, &rest, 10);
+      long skip = *rest == ':' ? std::strtol(rest + 1, nullptr, 10) : 0;
+      if (calls[i]++ == skip) {
+        err = static_cast<int>(code);
+        return true;
+      }
+    }
+    spec = comma == nullptr ? nullptr : comma + 1;
+  }
+  return false;
 }
 
 // The faults of one read or write, in turn: interrupted, not ready, done.

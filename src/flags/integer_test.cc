@@ -67,6 +67,17 @@ TEST(ParseInt, TellsInvalidSyntaxFromValuesOutOfRange) {
       {"12a", Error::Syntax},
       {"0xg", Error::Syntax},
       {"\xD9\xA3", Error::Syntax},  // an Arabic-Indic digit is no digit here
+      // The characters right outside the ranges of digits and letters.
+      {"1/", Error::Syntax},
+      {"1:", Error::Syntax},
+      {"1@", Error::Syntax},
+      {"0x@", Error::Syntax},
+      {"0x[", Error::Syntax},
+      {"0x`", Error::Syntax},
+      {"0x{", Error::Syntax},
+      {"0xG", Error::Syntax},
+      {"1Z", Error::Syntax},
+      {"1z", Error::Syntax},
       {"9223372036854775808", Error::Range},
       {"-9223372036854775809", Error::Range},
       {"18446744073709551615", Error::Range},

@@ -42,4 +42,20 @@ TEST(Region, MovesOntoItselfKeepingItsContents) {
   EXPECT_EQ(std::string(r.data(), 4), "kept");
 }
 
+TEST(Region, IsEmptyAndUsableAgainOnceMovedFromOrShrunkToNothing) {
+  platform::Region r;
+  ASSERT_TRUE(r.Reserve(10));
+  platform::Region moved(std::move(r));
+  EXPECT_EQ(r.capacity(), 0u);
+  ASSERT_TRUE(r.Reserve(1));
+  r.data()[0] = 'x';
+
+  moved.Shrink(0);
+  EXPECT_EQ(moved.data(), nullptr);
+  EXPECT_EQ(moved.capacity(), 0u);
+  ASSERT_TRUE(moved.Reserve(4));
+  std::memcpy(moved.data(), "anew", 4);
+  EXPECT_EQ(std::string(moved.data(), 4), "anew");
+}
+
 }  // namespace

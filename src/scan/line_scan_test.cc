@@ -42,6 +42,7 @@ TEST(LineScan, ReadsOneValueAndStopsAfterItsLineFeed) {
       {"\xE2\x82\n", "\xEF\xBF\xBD\xEF\xBF\xBD", "", ""},  // read-ahead bytes decoded again
       {"\xE2\x82", "\xEF\xBF\xBD\xEF\xBF\xBD", "", ""},
       {"\xE2\x82\nnext\n", "\xEF\xBF\xBD\xEF\xBF\xBD", "", "next\n"},  // the line feed too
+      {std::string("\xC3\0x\n", 4), std::string("\xEF\xBF\xBD\0x", 5), "", ""},  // a NUL, too
       {"\xF0\x9F\x98\x80\n", "\xF0\x9F\x98\x80", "", ""},
       {"\xEF\xBF\xBD\n", "\xEF\xBF\xBD", "", ""},
       {"\xFF\xFE\n", "\xEF\xBF\xBD\xEF\xBF\xBD", "", ""},

@@ -30,6 +30,7 @@ TEST(Reason, ReadsAsTheSystemDescribesTheError) {
       {ENFILE, "too many open files in system"},
       {EIO, "input/output error"},
       {EPERM, "operation not permitted"},
+      {E2BIG, "argument list too long"},  // an A, lowered too
       {EISDIR, "is a directory"},
       {ENOSPC, "no space left on device"},
       {EDOTDOT, "RFS specific error"},  // an acronym keeps its capitals

@@ -32,6 +32,10 @@ TEST(Utf8, DecodesWellFormedAndRejectsIllFormedSequences) {
       {"\xFF", 0xFFFD, 1},
       // The second byte's narrower ranges, at both of their ends.
       {"\xE0\xA0\x80", U'\u0800', 3},
+      {"\xE0\xBF\xBF", U'\u0FFF', 3},
+      {"\xED\x80\x80", U'\uD000', 3},
+      {"\xF0\xBF\xBF\xBF", U'\U0003FFFF', 4},
+      {"\xF4\x80\x80\x80", U'\U00100000', 4},
       {"\xE0\xC0\x80", 0xFFFD, 1},
       {"\xED\x9F\xBF", U'\uD7FF', 3},
       {"\xED\x7F", 0xFFFD, 1},

@@ -25,7 +25,45 @@ using e2e::Invocation;
 using e2e::Result;
 using test_support::FatalReport;
 
-class Faults : public e2e::InFolder {};
+class Faults : public e2e::InFolder {
+ protected:
+  // The quiz in the test's folder, with a line for the start and both answers.
+  Invocation Quiz(std::vector<std::string> args = {}) const {
+    Invocation how;
+    how.cwd = dir;
+    how.args = std::move(args);
+    how.input = "\n10\n2\n";
+    return how;
+  }
+
+  // Makes a FIFO in the folder and writes content into it from another
+  // thread, piece bytes at a time; join the thread once the quiz has run.
+  std::thread FeedFifo(const std::string& name, std::string content, std::size_t piece) const {
+    std::string path = dir + "/" + name;
+    EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+    return std::thread([path, content = std::move(content), piece] {
+      std::ofstream f(path, std::ios::binary);
+      for (std::size_t at = 0; at < content.size(); at += piece) {
+        f << content.substr(at, piece) << std::flush;
+      }
+    });
+  }
+};
+
+// Runs the program with the injection library preloaded, asking for faults.
+Result RunWithFaults(Invocation how, const std::vector<std::string>& faults) {
+  how.env.insert(how.env.end(), faults.begin(), faults.end());
+  how.env.push_back("LD_PRELOAD=" INJECT_LIBRARY);
+  how.env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+  return e2e::Run(how);
+}
+
+// The run printed out, then ended with the fatal report whose text is report.
+void ExpectReport(const Result& r, const std::string& out, const std::string& report) {
+  EXPECT_EQ(r.out, out);
+  EXPECT_THAT(r.err, testing::MatchesRegex(FatalReport(report)));
+  EXPECT_EQ(r.status, 1);
+}
 
 // Faults injected by a preloaded library need a program that loads libraries.
 #ifdef QUIZ_STATIC
@@ -47,14 +85,10 @@ TEST_F(Faults, StandardInputThatCannotBeReadFailsTheFirstAnswerNotTheStartWait) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
-    Invocation how;
-    how.cwd = dir;
+    Invocation how = Quiz();
     how.stdinFd = c.stdinFd;
-    Result r = e2e::Run(how);
-    EXPECT_EQ(r.out, "Ready to start?5+5: ");
-    EXPECT_THAT(r.err, testing::MatchesRegex(
-                           FatalReport("Error reading in answer read /dev/stdin: " + c.reason)));
-    EXPECT_EQ(r.status, 1);
+    ExpectReport(e2e::Run(how),
+                 "Ready to start?5+5: ", "Error reading in answer read /dev/stdin: " + c.reason);
   }
   close(folder);
 }
@@ -72,68 +106,35 @@ TEST_F(Faults, StandardInputThatFailsDuringTheQuiz) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
-    Invocation how;
-    how.cwd = dir;
-    how.input = "\n10\n2\n";
-    how.env = {"LD_PRELOAD=" INJECT_LIBRARY,
-               "QUIZ_TEST_STDIN_BYTES=" + std::to_string(c.bytes.size()),
-               "ASAN_OPTIONS=verify_asan_link_order=0"};
-    Result r = e2e::Run(how);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_THAT(r.err, testing::MatchesRegex(FatalReport(
-                           "Error reading in answer read /dev/stdin: input/output error")));
-    EXPECT_EQ(r.status, 1);
+    Result r = RunWithFaults(Quiz(), {"QUIZ_TEST_STDIN_BYTES=" + std::to_string(c.bytes.size())});
+    ExpectReport(r, c.out, "Error reading in answer read /dev/stdin: input/output error");
   }
 }
 
 TEST_F(Faults, ReadsAProblemFileFromAFifo) {
-  SKIP_IF_STATIC();
-  std::string fifo = dir + "/fifo.csv";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   // More than a pipe holds, in pieces, so that the reader must wait and grow.
   std::string content;
   for (int i = 0; i < 20000; ++i) content += std::to_string(i) + "+0," + std::to_string(i) + "\n";
-  std::thread writer([&] {
-    std::ofstream f(fifo, std::ios::binary);
-    for (std::size_t at = 0; at < content.size(); at += 1000)
-      f << content.substr(at, 1000) << std::flush;
-  });
-  Invocation how;
-  how.cwd = dir;
-  how.args = {"-file", "fifo.csv"};
+  std::thread writer = FeedFifo("fifo.csv", content, 1000);
+  Invocation how = Quiz({"-file", "fifo.csv"});
   how.input = "\n0\n1\n";
   Result r = e2e::Run(how);
   writer.join();
-  EXPECT_EQ(r.out, "Ready to start?0+0: 1+0: 2+0: ");
-  EXPECT_THAT(r.err, testing::MatchesRegex(FatalReport("Error reading in answer EOF")));
-  EXPECT_EQ(r.status, 1);
-}
-
-// The program with the injection library preloaded, asking for faults.
-Result RunWithFaults(const std::string& dir, std::vector<std::string> faults,
-                     std::vector<std::string> args = {}, std::string input = "\n10\n2\n") {
-  Invocation how;
-  how.cwd = dir;
-  how.args = std::move(args);
-  how.input = std::move(input);
-  how.env = std::move(faults);
-  how.env.push_back("LD_PRELOAD=" INJECT_LIBRARY);
-  how.env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
-  return e2e::Run(how);
+  ExpectReport(r, "Ready to start?0+0: 1+0: 2+0: ", "Error reading in answer EOF");
 }
 
 TEST_F(Faults, InterruptedAndShortReadsAndWritesChangeNothing) {
   SKIP_IF_STATIC();
-  Result r = RunWithFaults(dir, {"QUIZ_TEST_INTERRUPT=1"});
+  Result r = RunWithFaults(Quiz(), {"QUIZ_TEST_INTERRUPT=1"});
   EXPECT_EQ(r.out, "Ready to start?5+5: 1+1: You got 2 questions right!\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
 
   // The report, too, arrives whole, three bytes at a time.
-  r = RunWithFaults(dir, {"QUIZ_TEST_INTERRUPT=1"}, {}, "\n10\n");
-  EXPECT_EQ(r.out, "Ready to start?5+5: 1+1: ");
-  EXPECT_THAT(r.err, testing::MatchesRegex(FatalReport("Error reading in answer EOF")));
-  EXPECT_EQ(r.status, 1);
+  Invocation cut = Quiz();
+  cut.input = "\n10\n";
+  ExpectReport(RunWithFaults(cut, {"QUIZ_TEST_INTERRUPT=1"}),
+               "Ready to start?5+5: 1+1: ", "Error reading in answer EOF");
 }
 
 TEST_F(Faults, SystemCallsThatFailEndInTheirReport) {
@@ -156,15 +157,13 @@ TEST_F(Faults, SystemCallsThatFailEndInTheirReport) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
-    Result r = RunWithFaults(dir, {"QUIZ_TEST_FAIL=" + c.fault});
+    Result r = RunWithFaults(Quiz(), {"QUIZ_TEST_FAIL=" + c.fault});
     if (c.error.empty()) {
       EXPECT_EQ(r.out, "Ready to start?5+5: 1+1: You got 2 questions right!\n");
       EXPECT_EQ(r.err, "");
       EXPECT_EQ(r.status, 0);
     } else {
-      EXPECT_EQ(r.out, "");
-      EXPECT_THAT(r.err, testing::MatchesRegex(FatalReport(c.error)));
-      EXPECT_EQ(r.status, 1);
+      ExpectReport(r, "", c.error);
     }
   }
 }
@@ -173,16 +172,10 @@ TEST_F(Faults, SystemCallsThatFailEndInTheirReport) {
 // above the standard streams; when that fails, the open fails.
 TEST_F(Faults, AFileThatCannotBeMovedAboveTheStandardStreamsIsNotOpened) {
   SKIP_IF_STATIC();
-  Invocation how;
-  how.cwd = dir;
+  Invocation how = Quiz();
   how.stdinFd = e2e::ClosedStdin;
-  how.env = {"QUIZ_TEST_FAIL=fcntl:24", "LD_PRELOAD=" INJECT_LIBRARY,
-             "ASAN_OPTIONS=verify_asan_link_order=0"};
-  Result r = e2e::Run(how);
-  EXPECT_EQ(r.out, "");
-  EXPECT_THAT(r.err, testing::MatchesRegex(FatalReport(
-                         "Could not open file open problems.csv: too many open files")));
-  EXPECT_EQ(r.status, 1);
+  ExpectReport(RunWithFaults(how, {"QUIZ_TEST_FAIL=fcntl:24"}), "",
+               "Could not open file open problems.csv: too many open files");
 }
 
 // Many problems of a byte or two: the lengths outgrow their first block.
@@ -192,29 +185,18 @@ TEST_F(Faults, ProblemsThatOutgrowMemoryEndInTheReport) {
   for (int i = 0; i < 100000; ++i) many += ",\n";
   Write("problems.csv", many);
   // Blocks grow by remapping, or on the plain POSIX path by a new mapping.
-  Result r = RunWithFaults(dir, {"QUIZ_TEST_FAIL=mremap:12,mmap:12:2"});
-  EXPECT_EQ(r.out, "");
-  EXPECT_THAT(r.err, testing::MatchesRegex(FatalReport(
-                         "Error reading CSV: read problems.csv: cannot allocate memory")));
-  EXPECT_EQ(r.status, 1);
+  ExpectReport(RunWithFaults(Quiz(), {"QUIZ_TEST_FAIL=mremap:12,mmap:12:2"}), "",
+               "Error reading CSV: read problems.csv: cannot allocate memory");
 }
 
 // A FIFO's size is not known: the block grows as the bytes come, until
 // memory runs out.
 TEST_F(Faults, AProblemFileThatOutgrowsMemoryEndsInTheReport) {
   SKIP_IF_STATIC();
-  std::string fifo = dir + "/fifo.csv";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  std::thread writer([&] {
-    std::ofstream f(fifo, std::ios::binary);
-    f << std::string(200000, 'q') << ",a\n" << std::flush;
-  });
-  Result r = RunWithFaults(dir, {"QUIZ_TEST_FAIL=mremap:12,mmap:12:1"}, {"-file", "fifo.csv"});
+  std::thread writer = FeedFifo("fifo.csv", std::string(200000, 'q') + ",a\n", 200003);
+  Result r = RunWithFaults(Quiz({"-file", "fifo.csv"}), {"QUIZ_TEST_FAIL=mremap:12,mmap:12:1"});
   writer.join();
-  EXPECT_EQ(r.out, "");
-  EXPECT_THAT(r.err, testing::MatchesRegex(
-                         FatalReport("Error reading CSV: read fifo.csv: cannot allocate memory")));
-  EXPECT_EQ(r.status, 1);
+  ExpectReport(r, "", "Error reading CSV: read fifo.csv: cannot allocate memory");
 }
 
 // Only a 32-bit machine can be given a file larger than its address space:
@@ -223,15 +205,10 @@ TEST_F(Faults, AProblemFileThatOutgrowsMemoryEndsInTheReport) {
 TEST_F(Faults, AFileLargerThanTheAddressSpaceCannotBeHeld) {
   if (sizeof(void*) > 4) GTEST_SKIP() << "a 64-bit address space holds any file made here";
   std::filesystem::resize_file(dir + "/problems.csv", std::uintmax_t{5} << 30);  // sparse
-  Invocation how;
-  how.cwd = dir;
+  Invocation how = Quiz();
   how.input = "\n";
   how.timeoutMs = 10000;
-  Result r = e2e::Run(how);
-  EXPECT_EQ(r.out, "");
-  EXPECT_THAT(r.err, testing::MatchesRegex(FatalReport(
-                         "Error reading CSV: read problems.csv: cannot allocate memory")));
-  EXPECT_EQ(r.status, 1);
+  ExpectReport(e2e::Run(how), "", "Error reading CSV: read problems.csv: cannot allocate memory");
 }
 
 }  // namespace

@@ -40,24 +40,25 @@ bool Interrupting() {
   return on;
 }
 
-// Whether this call of call must fail, and with which error. QUIZ_TEST_FAIL
-// may name several faults, separated by commas, each counting its own calls.
-bool Fails(const char* call, int& err) {
-  const char* spec = std::getenv("QUIZ_TEST_FAIL");
+// Whether this call of call must fail; if so, errno is set to the error
+// asked for. QUIZ_TEST_FAIL may ask for several faults, separated by commas,
+// each counting its own calls.
+bool Fails(const char* call) {
+  const char* fault = std::getenv("QUIZ_TEST_FAIL");
   static long calls[8] = {};
   std::size_t n = std::strlen(call);
-  for (int i = 0; spec != nullptr && *spec != '\0' && i < 8; ++i) {
-    const char* comma = std::strchr(spec, ',');
-    if (std::strncmp(spec, call, n) == 0 && spec[n] == ':') {
+  for (int i = 0; fault != nullptr && *fault != '\0' && i < 8; ++i) {
+    const char* comma = std::strchr(fault, ',');
+    if (std::strncmp(fault, call, n) == 0 && fault[n] == ':') {
       char* rest = nullptr;
-      long code = std::strtol(spec + n + 1, &rest, 10);
+      long code = std::strtol(fault + n + 1, &rest, 10);
       long skip = *rest == ':' ? std::strtol(rest + 1, nullptr, 10) : 0;
       if (calls[i]++ == skip) {
-        err = static_cast<int>(code);
+        errno = static_cast<int>(code);
         return true;
       }
     }
-    spec = comma == nullptr ? nullptr : comma + 1;
+    fault = comma == nullptr ? nullptr : comma + 1;
   }
   return false;
 }
@@ -101,11 +102,7 @@ ssize_t write(int fd, const void* buf, size_t n) {
 
 int open(const char* path, int flags, ...) {
   static const auto real = Real<int (*)(const char*, int, ...)>("open");
-  int err = 0;
-  if (Fails("open", err)) {
-    errno = err;
-    return -1;
-  }
+  if (Fails("open")) return -1;
   va_list args;
   va_start(args, flags);
   mode_t mode = (flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(args, int)) : 0;
@@ -126,11 +123,7 @@ int poll(pollfd* fds, nfds_t n, int timeout) {
 
 int fcntl(int fd, int command, ...) {
   static const auto real = Real<int (*)(int, int, ...)>("fcntl");
-  int err = 0;
-  if (Fails("fcntl", err)) {
-    errno = err;
-    return -1;
-  }
+  if (Fails("fcntl")) return -1;
   va_list args;
   va_start(args, command);
   long arg = va_arg(args, long);
@@ -140,31 +133,19 @@ int fcntl(int fd, int command, ...) {
 
 int fstat(int fd, struct stat* st) {
   static const auto real = Real<int (*)(int, struct stat*)>("fstat");
-  int err = 0;
-  if (Fails("fstat", err)) {
-    errno = err;
-    return -1;
-  }
+  if (Fails("fstat")) return -1;
   return real(fd, st);
 }
 
 void* mmap(void* at, size_t n, int prot, int flags, int fd, off_t offset) {
   static const auto real = Real<void* (*)(void*, size_t, int, int, int, off_t)>("mmap");
-  int err = 0;
-  if (Fails("mmap", err)) {
-    errno = err;
-    return MAP_FAILED;
-  }
+  if (Fails("mmap")) return MAP_FAILED;
   return real(at, n, prot, flags, fd, offset);
 }
 
 void* mremap(void* old, size_t oldSize, size_t newSize, int flags, ...) {
   static const auto real = Real<void* (*)(void*, size_t, size_t, int, ...)>("mremap");
-  int err = 0;
-  if (Fails("mremap", err)) {
-    errno = err;
-    return MAP_FAILED;
-  }
+  if (Fails("mremap")) return MAP_FAILED;
   return real(old, oldSize, newSize, flags);
 }
 

@@ -12,8 +12,13 @@
 namespace platform {
 namespace {
 
-// A descriptor that someone else made non-blocking answers EAGAIN; wait until
-// it is ready rather than report a failure the user did not cause.
+// Whether err says that a descriptor someone else made non-blocking is not
+// ready: then wait until it is, rather than report a failure the user did not
+// cause.
+bool NotReady(int err) {
+  return err == EAGAIN || err == EWOULDBLOCK;  // GCOVR_EXCL_BR_LINE: one code on Linux
+}
+
 void AwaitReady(int fd, short events) {
   pollfd p{fd, events, 0};
   while (poll(&p, 1, -1) < 0 && errno == EINTR) {
@@ -59,7 +64,7 @@ ReadResult FdReader::Read(std::span<char> buf) {
     ssize_t n = read(fd, buf.data(), buf.size());
     if (n >= 0) return {static_cast<std::size_t>(n), std::nullopt};
     if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) {  // GCOVR_EXCL_BR_LINE: one code on Linux
+    if (NotReady(errno)) {
       AwaitReady(fd, POLLIN);
       continue;
     }
@@ -81,7 +86,7 @@ std::optional<std::string> FdWriter::Write(std::string_view text) {
       continue;
     }
     if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) {  // GCOVR_EXCL_BR_LINE: one code on Linux
+    if (NotReady(errno)) {
       AwaitReady(fd, POLLOUT);
       continue;
     }
@@ -113,7 +118,7 @@ OpenResult OpenForReading(const std::string& path) {
 
 namespace {
 
-// Made before main runs, so that no first use from two threads at once can race.
+// Made before main runs: a use needs no check that they exist.
 FdReader standardInput(STDIN_FILENO, "/dev/stdin");
 FdWriter standardOutput(STDOUT_FILENO, "/dev/stdout");
 FdWriter standardError(STDERR_FILENO, "/dev/stderr");

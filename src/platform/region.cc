@@ -13,8 +13,6 @@ constexpr std::size_t HugePage = std::size_t{2} << 20;
 
 const std::size_t pageSize = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 
-std::size_t PageSize() { return pageSize; }
-
 std::size_t RoundUp(std::size_t n, std::size_t unit) { return (n + unit - 1) / unit * unit; }
 
 // Small blocks keep ordinary pages: asking for huge ones costs more than it
@@ -67,7 +65,7 @@ Region::~Region() {
 bool Region::Grow(std::size_t n) {
   // Grow at least by half, so that many small steps stay cheap; where pages
   // are remapped, no byte is copied, so this costs address space, not memory.
-  std::size_t wanted = RoundUp(std::max(n, length + length / 2), PageSize());
+  std::size_t wanted = RoundUp(std::max(n, length + length / 2), pageSize);
   if (wanted < n) return false;
   void* p = base == nullptr ? Map(wanted) : Remap(base, length, wanted);
   if (p == MAP_FAILED) return false;
@@ -78,7 +76,7 @@ bool Region::Grow(std::size_t n) {
 }
 
 void Region::Shrink(std::size_t n) {
-  std::size_t kept = RoundUp(n, PageSize());
+  std::size_t kept = RoundUp(n, pageSize);
   if (kept >= length) return;
   if (munmap(base + kept, length - kept) != 0) return;
   length = kept;

@@ -16,6 +16,15 @@ nanoseconds MonotonicNow() {
   return std::chrono::seconds(now.tv_sec) + nanoseconds(now.tv_nsec);
 }
 
+// A non-negative duration as the system takes one.
+timespec ToTimespec(nanoseconds d) {
+  auto whole = std::chrono::floor<std::chrono::seconds>(d);
+  timespec t{};
+  t.tv_sec = static_cast<time_t>(whole.count());
+  t.tv_nsec = static_cast<long>((d - whole).count());
+  return t;
+}
+
 // now + d, held to the clock's range: a deadline too far for a signed 64-bit
 // count of nanoseconds becomes the last one the clock can tell, which never
 // comes, instead of wrapping around to one that has passed.
@@ -38,20 +47,15 @@ class MonotonicTimer final : public OneShotTimer {
 
   void Wait() override {
 #if QUIZ_HAVE_CLOCK_NANOSLEEP
-    auto whole = std::chrono::floor<std::chrono::seconds>(deadline);
-    timespec at{};
-    at.tv_sec = static_cast<time_t>(whole.count());
-    at.tv_nsec = static_cast<long>((deadline - whole).count());
+    const timespec at = ToTimespec(deadline);
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
     }
 #else
     // Sleeps of at most a day at a time, on the same monotonic clock: a
     // deadline at the end of the clock's range must not overflow the sleep.
     for (nanoseconds now = MonotonicNow(); now < deadline; now = MonotonicNow()) {
-      timespec span{};
-      nanoseconds left = std::min<nanoseconds>(deadline - now, std::chrono::hours(24));
-      span.tv_sec = static_cast<time_t>(std::chrono::floor<std::chrono::seconds>(left).count());
-      span.tv_nsec = static_cast<long>((left % std::chrono::seconds(1)).count());
+      const timespec span =
+          ToTimespec(std::min<nanoseconds>(deadline - now, std::chrono::hours(24)));
       (void)nanosleep(&span, nullptr);  // an interrupted sleep is taken up again
     }
 #endif

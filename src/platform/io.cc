@@ -78,6 +78,18 @@ std::optional<std::uint64_t> FdReader::SizeHint() {
   return static_cast<std::uint64_t>(st.st_size);
 }
 
+std::optional<ReadResult> FdReader::ReadAt(std::span<char> buf, std::uint64_t offset) {
+  off_t position = lseek(fd, 0, SEEK_CUR);
+  if (position < 0 || offset > static_cast<std::uint64_t>(INT64_MAX - position)) {
+    return std::nullopt;
+  }
+  for (;;) {
+    ssize_t n = pread(fd, buf.data(), buf.size(), position + static_cast<off_t>(offset));
+    if (n >= 0) return ReadResult{static_cast<std::size_t>(n), std::nullopt};
+    if (errno != EINTR) return ReadResult{0, ErrorText("read", name, errno)};
+  }
+}
+
 std::optional<std::string> FdWriter::Write(std::string_view text) {
   while (!text.empty()) {
     ssize_t n = write(fd, text.data(), text.size());

@@ -31,6 +31,15 @@ class Reader {
   // The number of bytes the stream holds, when that is known before reading
   // (a regular file); nullopt for pipes, terminals and the like.
   [[nodiscard]] virtual std::optional<std::uint64_t> SizeHint() { return std::nullopt; }
+  // Reads from offset bytes past the stream's position without moving it,
+  // where the stream allows that (a regular file); nullopt where it does not.
+  // Calls from several threads at once are safe.
+  [[nodiscard]] virtual std::optional<ReadResult> ReadAt(std::span<char> buf,
+                                                         std::uint64_t offset) {
+    (void)buf;  // a stream read in order has nothing to read at an offset
+    (void)offset;
+    return std::nullopt;
+  }
   // The name that the stream's error texts carry ("/dev/stdin", a path).
   [[nodiscard]] virtual std::string_view Name() const = 0;
 };
@@ -57,6 +66,8 @@ class FdReader final : public Reader {
   FdReader(int fd, std::string name) : fd(fd), name(std::move(name)) {}
   [[nodiscard]] ReadResult Read(std::span<char> buf) override;
   [[nodiscard]] std::optional<std::uint64_t> SizeHint() override;
+  [[nodiscard]] std::optional<ReadResult> ReadAt(std::span<char> buf,
+                                                 std::uint64_t offset) override;
   [[nodiscard]] std::string_view Name() const override { return name; }
 
  private:

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -98,6 +99,42 @@ TEST_F(FileSystem, SizeHintIsTheSizeOfARegularFile) {
   platform::FdReader r(fd, path);
   EXPECT_EQ(r.SizeHint(), 5u);
   close(fd);
+}
+
+// The two halves of a large file are read so, at once, from two threads.
+TEST_F(FileSystem, ReadAtReadsFromTheStreamsPositionWithoutMovingIt) {
+  std::string path = dir + "/f";
+  int fd = open(path.c_str(), O_CREAT | O_RDWR, 0644);
+  ASSERT_EQ(write(fd, "0123456789", 10), 10);
+  ASSERT_EQ(lseek(fd, 2, SEEK_SET), 2);
+  platform::FdReader r(fd, path);
+  char buf[4];
+  std::optional<platform::ReadResult> got = r.ReadAt(buf, 3);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->count, 4u);
+  EXPECT_EQ(std::string(buf, 4), "5678");
+  got = r.ReadAt(buf, 8);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->count, 0u);  // past the end
+  EXPECT_FALSE(got->error);
+  ASSERT_EQ(r.Read(buf).count, 4u);  // the position is where it was
+  EXPECT_EQ(std::string(buf, 4), "2345");
+  close(fd);
+
+  // A pipe cannot be read at an offset, and a directory fails.
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  platform::FdReader piped(ends[0], "pipe");
+  EXPECT_FALSE(piped.ReadAt(buf, 0));
+  close(ends[0]);
+  close(ends[1]);
+  platform::OpenResult folder = platform::OpenForReading(dir);
+  ASSERT_FALSE(folder.error);
+  platform::FdReader d(folder.fd, "given/name");
+  got = d.ReadAt(buf, 0);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->error, "read given/name: is a directory");
+  close(folder.fd);
 }
 
 TEST(FdWriter, ReportsAFailedWrite) {

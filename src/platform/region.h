@@ -19,6 +19,10 @@ class Region {
   Region& operator=(const Region&) = delete;
   ~Region();
 
+  // A view of length bytes at base, memory that another block owns and that
+  // outlives the view: it never grows, and hands nothing back.
+  [[nodiscard]] static Region Within(char* base, std::size_t length);
+
   [[nodiscard]] char* data() const { return base; }
   [[nodiscard]] std::size_t capacity() const { return length; }
 
@@ -34,6 +38,7 @@ class Region {
 
   char* base = nullptr;
   std::size_t length = 0;
+  bool owned = true;
 };
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 #include "problem/list.h"
 
+#include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace problem {
 namespace {
@@ -34,7 +36,20 @@ inline void List::Copy(std::string_view s) {
   const char* from = s.data();
   std::size_t n = s.size();
   used += n;
-  // Most texts are short: every load comes before any store, so that an
+  // A short text that lies in this block, 16 bytes or more behind its place
+  // and 16 bytes or more before the block's end, moves in one 16-byte step:
+  // what that writes past the text's end lands in bytes already passed over.
+  // The file's problems are moved so, but for the first few.
+  auto at = reinterpret_cast<std::uintptr_t>(from);
+  auto place = reinterpret_cast<std::uintptr_t>(to);
+  if (n <= 16 && at >= place + 16 &&
+      at + 16 <= reinterpret_cast<std::uintptr_t>(text.data() + text.capacity())) {
+    char bytes[16];
+    std::memcpy(bytes, from, 16);
+    std::memcpy(to, bytes, 16);
+    return;
+  }
+  // Otherwise every load comes before any store, so that an
   // overlap cannot hurt, and nothing is written past the text's end.
   if (n >= 8 && n <= 16) {
     std::uint64_t head, tail;
@@ -67,6 +82,23 @@ bool List::Append(const Problem& p) {
   unsigned char* after = PutLength(PutLength(at, p.question.size()), p.answer.size());
   lengthsUsed += static_cast<std::size_t>(after - at);
   ++count;
+  return true;
+}
+
+bool List::Join(List&& later) {
+  if (lengthsUsed == 0) {
+    lengths = std::move(later.lengths);
+  } else if (!lengths.Reserve(lengthsUsed + later.lengthsUsed)) {
+    return false;
+  } else if (later.lengthsUsed > 0) {
+    std::memcpy(lengths.data() + lengthsUsed, later.lengths.data(), later.lengthsUsed);
+  }
+  char* to = text.data() + used;
+  if (later.used > 0 && to != later.text.data()) std::memmove(to, later.text.data(), later.used);
+  used += later.used;
+  lengthsUsed += later.lengthsUsed;
+  count += later.count;
+  later = List();
   return true;
 }
 

@@ -30,6 +30,11 @@ class List {
   // held. Returns false, with the list unchanged, when memory runs out.
   [[nodiscard]] bool Append(const Problem& p);
 
+  // Appends the problems of later, whose texts lie in this list's own block
+  // behind the texts held: two parts of one file parsed at once are joined
+  // so. Returns false, with both lists unchanged, when memory runs out.
+  [[nodiscard]] bool Join(List&& later);
+
   // Makes room for the lengths of the problems of about textBytes of text,
   // so that a large list need not grow step by step.
   [[nodiscard]] bool ReserveFor(std::size_t textBytes);

@@ -44,4 +44,50 @@ TEST(ProblemList, CompactsTextsThatLieInItsOwnBlock) {
   EXPECT_EQ(list.begin()->question.data(), at);  // held in place, not copied elsewhere
 }
 
+// Texts of every short length, moved from just behind their place and up to
+// the block's very end, where a move of 16 bytes at once would read past it.
+TEST(ProblemList, CompactsShortTextsUpToTheEndOfItsBlock) {
+  std::string file, expected;
+  std::vector<std::pair<std::size_t, std::size_t>> fields;  // start, length
+  for (std::size_t n = 0; n <= 20; ++n) {
+    for (std::size_t i = 0; i < n; ++i) file += static_cast<char>('a' + (n + i) % 26);
+    fields.emplace_back(file.size() - n, n);
+    file += ',';
+  }
+  platform::Region block;
+  ASSERT_TRUE(block.Reserve(file.size()));
+  // The last field ends where the block ends.
+  const std::size_t offset = block.capacity() - file.size() + 1;
+  file.copy(block.data() + offset, file.size() - 1);
+  char* at = block.data() + offset;
+  problem::List list(std::move(block));
+  std::vector<std::pair<std::string, std::string>> want;
+  for (std::size_t i = 0; i + 1 < fields.size(); i += 2) {
+    std::string_view q(at + fields[i].first, fields[i].second);
+    std::string_view a(at + fields[i + 1].first, fields[i + 1].second);
+    want.emplace_back(q, a);
+    ASSERT_TRUE(list.Append({q, a}));
+  }
+  EXPECT_EQ(Contents(list), want);
+}
+
+TEST(ProblemList, JoinsAListWhoseTextsLieBehindItsOwn) {
+  const std::string file = "5+5,10\n\"a\",b\n";
+  platform::Region block;
+  ASSERT_TRUE(block.Reserve(file.size()));
+  file.copy(block.data(), file.size());
+  char* at = block.data();
+  problem::List whole(std::move(block));
+  problem::List first(platform::Region::Within(at, 7));
+  problem::List second(platform::Region::Within(at + 7, file.size() - 7));
+  ASSERT_TRUE(first.Append({{at, 3}, {at + 4, 2}}));
+  ASSERT_TRUE(second.Append({{at + 8, 1}, {at + 11, 1}}));
+  ASSERT_TRUE(whole.Join(std::move(first)));
+  ASSERT_TRUE(whole.Join(std::move(second)));
+  EXPECT_EQ(whole.size(), 2u);
+  EXPECT_EQ(Contents(whole),
+            (std::vector<std::pair<std::string, std::string>>{{"5+5", "10"}, {"a", "b"}}));
+  EXPECT_EQ(whole.begin()->question.data(), at);
+}
+
 }  // namespace

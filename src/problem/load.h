@@ -2,10 +2,12 @@
 
 // Reading a problem file into the list of its problems.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
 #include "platform/io.h"
+#include "platform/region.h"
 #include "problem/list.h"
 
 namespace problem {
@@ -19,7 +21,17 @@ struct LoadedProblems {
 
 // Reads reader to its end and makes a problem of every record, in file order.
 // A file whose records have fewer than two fields is a fault: each problem
-// needs its question and its answer.
+// needs its question and its answer. A large regular file is read and parsed
+// in two parts at once, one a thread.
 [[nodiscard]] LoadedProblems ReadProblems(platform::Reader& reader);
+
+// The problems of the size bytes of text at the front of block, parsed in two
+// parts at once: the second starts after the first line feed at or after
+// middle, in the hope that this is where a record starts. nullopt unless both
+// parts hold nothing but sound records of one width, so that no fault, and no
+// wrong guess, can be reported from here: the file is then read again in one
+// part, whose report is exact. Parses in place: the bytes change either way.
+[[nodiscard]] std::optional<List> ParseInParts(platform::Region block, std::size_t size,
+                                               std::size_t middle);
 
 }  // namespace problem

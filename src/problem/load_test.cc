@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -107,6 +108,130 @@ TEST(ReadProblems, ReadsLongLinesWhole) {
   Loaded l = Load(question + ",\"a\nb\"\n", 4096);
   ASSERT_EQ(l.error, "");
   EXPECT_EQ(l.problems, (Pairs{{question, "a\nb"}}));
+}
+
+// A file read in two parts at once, as a large regular file is; nullopt when
+// the parts leave the file to the one-thread read.
+std::optional<Pairs> InParts(const std::string& file, std::size_t middle) {
+  platform::Region block;
+  EXPECT_TRUE(block.Reserve(file.size() + 1));
+  file.copy(block.data(), file.size());
+  std::optional<problem::List> list = problem::ParseInParts(std::move(block), file.size(), middle);
+  if (!list) return std::nullopt;
+  Pairs pairs;
+  for (problem::Problem p : *list) pairs.emplace_back(p.question, p.answer);
+  return pairs;
+}
+
+TEST(ParseInParts, JoinsThePartsInFileOrder) {
+  // Quoted fields with a line feed, a doubled quote and a CR LF; a third
+  // field; empty lines. A second part guessed to start after a line feed
+  // inside quotes leaves the file to the one-thread read.
+  const std::string file = "a,1,t\n\"x\ny\",2,t\n\nb,\"3\"\"\r\n\",t\r\nc,4,\n\n";
+  const std::size_t inside[] = {file.find("x\n") + 1, file.find("\r\n\"") + 1};
+  const Pairs all = Load(file).problems;
+  ASSERT_EQ(all.size(), 4u);
+  for (std::size_t middle = 0; middle <= file.size(); ++middle) {
+    SCOPED_TRACE(middle);
+    std::optional<Pairs> got = InParts(file, middle);
+    const std::size_t lineFeed = file.find('\n', middle);
+    if (lineFeed != inside[0] && lineFeed != inside[1]) {
+      ASSERT_TRUE(got);
+      EXPECT_EQ(*got, all);
+    } else {
+      EXPECT_FALSE(got);
+    }
+  }
+}
+
+// Faults, and parts that are sound alone but not together, are left to the
+// one-thread read, which finds the first fault exactly.
+TEST(ParseInParts, LeavesEveryFaultToTheOneThreadRead) {
+  struct Case {
+    std::string file;
+    std::size_t middle;
+  };
+  const Case cases[] = {
+      {"a,1\nb,2,3\n", 4},      // parts of two and three fields
+      {"a,1,x\nb,2\n", 6},      // and the other way round
+      {"a,1\nb\n", 4},          // a second part of one field
+      {"a,1\nb,\"2\n", 4},     // a quote left open in the second part
+      {"a\"1,2\nb,2\n", 6},    // a bare quote in the first
+      {"a,1\nb,2\n\"c,3\n", 8},  // a guess inside a field that runs to the end
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.file));
+    EXPECT_NE(Load(c.file).error, "");
+    EXPECT_FALSE(InParts(c.file, c.middle));
+  }
+  // A first part of empty lines alone is no fault.
+  EXPECT_EQ(InParts("\n\n\na,1\n", 1), (Pairs{{"a", "1"}}));
+  EXPECT_EQ(InParts("", 0), Pairs{});
+}
+
+class LargeFile : public testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/load_test.XXXXXX";
+    int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    path = name;
+  }
+  void TearDown() override { unlink(path.c_str()); }
+
+  // Loads contents through a file of its own, as the quiz does.
+  Loaded LoadFile(const std::string& contents) {
+    int fd = open(path.c_str(), O_WRONLY | O_TRUNC);
+    EXPECT_EQ(write(fd, contents.data(), contents.size()),
+              static_cast<ssize_t>(contents.size()));
+    close(fd);
+    fd = open(path.c_str(), O_RDONLY);
+    platform::FdReader r(fd, "big.csv");
+    Loaded l = Load(r);
+    close(fd);
+    return l;
+  }
+  std::string path;
+};
+
+// Files large enough to be read in two parts give what one part gives.
+TEST_F(LargeFile, ReadsInPartsWhatOneReadWouldGive) {
+  std::string file;
+  for (int i = 0; file.size() < (std::size_t{6} << 20); ++i) {
+    switch (i % 4) {
+      case 0: file += "q" + std::to_string(i) + "," + std::to_string(i) + "\n"; break;
+      case 1: file += "\"two\nlines " + std::to_string(i) + "\",\"a\"\"b\"\r\n"; break;
+      case 2: file += "\n"; break;
+      default: file += "Où " + std::to_string(i) + " ?,Malmö\n"; break;
+    }
+  }
+  const Loaded inOne = Load(file);
+  ASSERT_EQ(inOne.error, "");
+  const Loaded l = LoadFile(file);
+  EXPECT_EQ(l.error, "");
+  EXPECT_TRUE(l.problems == inOne.problems);
+
+  // A quoted field that spans the middle: the guess fails, one read follows.
+  const std::size_t cut = file.find("\nq", file.size() / 2 - 10000) + 1;
+  const std::string spanning =
+      file.substr(0, cut) + "x,\"" + std::string(20000, '\n') + "\"\n" + file.substr(cut);
+  const Loaded across = LoadFile(spanning);
+  EXPECT_EQ(across.error, "");
+  EXPECT_TRUE(across.problems == Load(spanning).problems);
+}
+
+TEST_F(LargeFile, ReportsTheFirstFaultOfEitherHalfExactly) {
+  std::string file;
+  while (file.size() < (std::size_t{5} << 20)) file += "q,a\n";
+  const std::size_t lines = file.size() / 4;
+  EXPECT_EQ(LoadFile(file + "q,a,b\n").error,
+            "record on line " + std::to_string(lines + 1) + ": wrong number of fields");
+  EXPECT_EQ(LoadFile("q\"\n" + file + "q\"\n").error,
+            "parse error on line 1, column 1: bare \" in non-quoted-field");
+  EXPECT_EQ(LoadFile(file + "x,\"open").error,
+            "record on line " + std::to_string(lines + 1) + "; parse error on line " +
+                std::to_string(lines + 2) + ", column 0: extraneous or missing \" in quoted-field");
 }
 
 }  // namespace

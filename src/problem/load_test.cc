@@ -152,11 +152,11 @@ TEST(ParseInParts, LeavesEveryFaultToTheOneThreadRead) {
     std::size_t middle;
   };
   const Case cases[] = {
-      {"a,1\nb,2,3\n", 4},      // parts of two and three fields
-      {"a,1,x\nb,2\n", 6},      // and the other way round
-      {"a,1\nb\n", 4},          // a second part of one field
-      {"a,1\nb,\"2\n", 4},     // a quote left open in the second part
-      {"a\"1,2\nb,2\n", 6},    // a bare quote in the first
+      {"a,1\nb,2,3\n", 4},       // parts of two and three fields
+      {"a,1,x\nb,2\n", 6},       // and the other way round
+      {"a,1\nb\n", 4},           // a second part of one field
+      {"a,1\nb,\"2\n", 4},       // a quote left open in the second part
+      {"a\"1,2\nb,2\n", 6},      // a bare quote in the first
       {"a,1\nb,2\n\"c,3\n", 8},  // a guess inside a field that runs to the end
   };
   for (const Case& c : cases) {
@@ -183,8 +183,7 @@ class LargeFile : public testing::Test {
   // Loads contents through a file of its own, as the quiz does.
   Loaded LoadFile(const std::string& contents) {
     int fd = open(path.c_str(), O_WRONLY | O_TRUNC);
-    EXPECT_EQ(write(fd, contents.data(), contents.size()),
-              static_cast<ssize_t>(contents.size()));
+    EXPECT_EQ(write(fd, contents.data(), contents.size()), static_cast<ssize_t>(contents.size()));
     close(fd);
     fd = open(path.c_str(), O_RDONLY);
     platform::FdReader r(fd, "big.csv");

@@ -21,6 +21,19 @@ namespace csv {
 
 enum class Outcome { Record, End, Error };
 
+// The ways the reader can find the bytes that matter in a block of 64, from
+// the plainest to the widest: a byte at a time, 16 at once (SSE2), 32 at once
+// (AVX2). Every reader uses the widest the processor has.
+enum class Scan { Bytes, Sse2, Avx2 };
+
+// The widest scan this build can use on this processor.
+[[nodiscard]] Scan WidestScan();
+
+// Makes every reader use scan from its next block on, so that tests and
+// benchmarks can run each; false, with nothing changed, when this build or
+// this processor cannot.
+bool UseScan(Scan scan);
+
 // Reads records from text held in memory. The reader unquotes fields in place,
 // so the fields it yields point into text and live as long as it does. Not
 // thread-safe; one reader per text.

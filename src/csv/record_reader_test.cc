@@ -11,6 +11,16 @@
 
 namespace {
 
+#ifdef QUIZ_TEST_SCAN
+class ForcedScan : public testing::Environment {
+ public:
+  void SetUp() override {
+    if (!csv::UseScan(QUIZ_TEST_SCAN)) GTEST_SKIP() << "this processor cannot run this scan";
+  }
+};
+testing::Environment* const forcedScan = testing::AddGlobalTestEnvironment(new ForcedScan);
+#endif
+
 using namespace std::string_literals;
 using Records = std::vector<std::vector<std::string>>;
 
@@ -254,6 +264,10 @@ TEST(RecordReader, AgreesWithTheLiteralReader) {
       "\n",       "\r\n",         "a",        " ",    "\"\"",
       "\xC3\xA9", "\xE2\x82\xAC", "\xE2\x82", "\xFF", "\xEF\xBB\xBF",
       "q,a\n",    "\"x\ny\",z\n",
+      // Long pieces, so that many inputs fill whole blocks of 64 bytes, which
+      // each scan classifies in its own way.
+      "0123456789012345678901234567890123456789",
+      "\"a quoted field, with \"\"quotes\"\" and\r\na line break\",b\n",
   };
   const std::string failure = "read q.csv: input/output error";
   std::mt19937 random(2026);

@@ -6,6 +6,17 @@
 #include <cstring>
 #include <utility>
 
+// ThreadSanitizer does not follow pages that mremap moves: it would take a
+// later mapping at their old address, made by another thread, for the same
+// memory, and report a race. Its builds copy instead.
+#if defined(__SANITIZE_THREAD__)
+#define QUIZ_REMAP_COPIES 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QUIZ_REMAP_COPIES 1
+#endif
+#endif
+
 namespace platform {
 namespace {
 
@@ -31,7 +42,7 @@ void* Map(std::size_t length) {
 // The block at base, of length bytes, made wanted bytes long with its
 // contents kept; MAP_FAILED, with the block unchanged, when memory runs out.
 void* Remap(char* base, std::size_t length, std::size_t wanted) {
-#if QUIZ_HAVE_MREMAP
+#if QUIZ_HAVE_MREMAP && !QUIZ_REMAP_COPIES
   // Moves the pages instead of copying them.
   return mremap(base, length, wanted, MREMAP_MAYMOVE);
 #else

@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     platform::Region block;
     Check(block.Reserve(file.size() + 1));
     file.copy(block.data(), file.size());
-    std::optional<problem::List> fast = problem::ParseInParts(std::move(block), file.size(), middle);
+    std::optional<problem::List> fast =
+        problem::ParseInParts(std::move(block), file.size(), middle);
     if (!fast) continue;
     Check(!plain.error);
     Check(PairsOf(*fast) == PairsOf(plain.problems));

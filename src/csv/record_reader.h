@@ -17,22 +17,11 @@
 #include <string_view>
 #include <vector>
 
+#include "csv/syntax.h"
+
 namespace csv {
 
 enum class Outcome { Record, End, Error };
-
-// The ways the reader can find the bytes that matter in a block of 64, from
-// the plainest to the widest: a byte at a time, 16 at once (SSE2), 32 at once
-// (AVX2). Every reader uses the widest the processor has.
-enum class Scan { Bytes, Sse2, Avx2 };
-
-// The widest scan this build can use on this processor.
-[[nodiscard]] Scan WidestScan();
-
-// Makes every reader use scan from its next block on, so that tests and
-// benchmarks can run each; false, with nothing changed, when this build or
-// this processor cannot.
-bool UseScan(Scan scan);
 
 // Reads records from text held in memory. The reader unquotes fields in place,
 // so the fields it yields point into text and live as long as it does. Not
@@ -60,11 +49,6 @@ class RecordReader {
   enum class Fault { BareQuote, Quote, FieldCount };
 
   Outcome ParseRecord();
-  // The first byte at or after p that matters to the syntax (comma, double
-  // quote, line feed), or the end of the text; p never goes back from one call
-  // to the next. Classifies the bytes a block of 64 at a time.
-  char* NextSpecial(char* p);
-  void LoadBlock(char* p);
   [[nodiscard]] std::int64_t Column(const char* at) const;
   Outcome Fail(Fault fault, std::int64_t faultLine, std::int64_t column);
   Outcome FailRead();
@@ -73,11 +57,9 @@ class RecordReader {
   char* end;
   std::optional<std::string> readError;
   std::size_t minFields;
-  char* blockBase;             // the block's first byte
-  char* blockEnd;              // after its last: 64 bytes on, or the end of the text
-  std::uint64_t specials = 0;  // bit i: blockBase[i] matters to the syntax
-  std::int64_t line = 0;       // the number of lines read so far
-  char* lineStart = nullptr;   // the start of the line read last
+  Scanner scanner;
+  std::int64_t line = 0;      // the number of lines read so far
+  char* lineStart = nullptr;  // the start of the line read last
   std::int64_t startLine = 0;
   std::optional<std::size_t> expectedFields;
   std::vector<std::string_view> fields;

@@ -260,10 +260,23 @@ TEST(RecordReader, CountsLinesAcrossRecordsThatSpanLines) {
 // records, or the same error, whole and cut short by a read failure.
 TEST(RecordReader, AgreesWithTheLiteralReader) {
   const std::string_view pieces[] = {
-      "\"",       "\"",           ",",        ",",    "\r",
-      "\n",       "\r\n",         "a",        " ",    "\"\"",
-      "\xC3\xA9", "\xE2\x82\xAC", "\xE2\x82", "\xFF", "\xEF\xBB\xBF",
-      "q,a\n",    "\"x\ny\",z\n",
+      "\"",
+      "\"",
+      ",",
+      ",",
+      "\r",
+      "\n",
+      "\r\n",
+      "a",
+      " ",
+      "\"\"",
+      "\xC3\xA9",
+      "\xE2\x82\xAC",
+      "\xE2\x82",
+      "\xFF",
+      "\xEF\xBB\xBF",
+      "q,a\n",
+      "\"x\ny\",z\n",
       // Long pieces, so that many inputs fill whole blocks of 64 bytes, which
       // each scan classifies in its own way.
       "0123456789012345678901234567890123456789",

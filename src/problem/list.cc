@@ -7,8 +7,6 @@
 namespace problem {
 namespace {
 
-constexpr std::size_t MaxLengthBytes = 10;  // a 64-bit length, seven bits a byte
-
 unsigned char* PutLength(unsigned char* out, std::uint64_t n) {
   while (n >= 0x80) {
     *out++ = static_cast<unsigned char>(n | 0x80);
@@ -29,28 +27,12 @@ std::size_t GetLength(const unsigned char*& in) {
 
 }  // namespace
 
-// Moves s to the end of the texts held. s may overlap that place, always from
-// behind: the end of the texts never passes the texts still to come.
-inline void List::Copy(std::string_view s) {
-  char* to = text.data() + used;
+// Any text, from anywhere, short ones in a few steps.
+void List::MoveAny(char* to, std::string_view s) {
   const char* from = s.data();
   std::size_t n = s.size();
-  used += n;
-  // A short text that lies in this block, 16 bytes or more behind its place
-  // and 16 bytes or more before the block's end, moves in one 16-byte step:
-  // what that writes past the text's end lands in bytes already passed over.
-  // The file's problems are moved so, but for the first few.
-  auto at = reinterpret_cast<std::uintptr_t>(from);
-  auto place = reinterpret_cast<std::uintptr_t>(to);
-  if (n <= 16 && at >= place + 16 &&
-      at + 16 <= reinterpret_cast<std::uintptr_t>(text.data() + text.capacity())) {
-    char bytes[16];
-    std::memcpy(bytes, from, 16);
-    std::memcpy(to, bytes, 16);
-    return;
-  }
-  // Otherwise every load comes before any store, so that an
-  // overlap cannot hurt, and nothing is written past the text's end.
+  // Every load comes before any store, so that an overlap cannot hurt, and
+  // nothing is written past the text's end.
   if (n >= 8 && n <= 16) {
     std::uint64_t head, tail;
     std::memcpy(&head, from, 8);
@@ -73,16 +55,8 @@ inline void List::Copy(std::string_view s) {
   }
 }
 
-bool List::Append(const Problem& p) {
-  std::size_t need = used + p.question.size() + p.answer.size();
-  if (!text.Reserve(need) || !lengths.Reserve(lengthsUsed + 2 * MaxLengthBytes)) return false;
-  Copy(p.question);
-  Copy(p.answer);
-  auto* at = reinterpret_cast<unsigned char*>(lengths.data()) + lengthsUsed;
-  unsigned char* after = PutLength(PutLength(at, p.question.size()), p.answer.size());
-  lengthsUsed += static_cast<std::size_t>(after - at);
-  ++count;
-  return true;
+std::size_t List::PutLengths(unsigned char* at, std::size_t q, std::size_t a) {
+  return static_cast<std::size_t>(PutLength(PutLength(at, q), a) - at);
 }
 
 bool List::Join(List&& later) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <string_view>
 
@@ -28,7 +29,30 @@ class List {
   // Appends p, copying its texts behind those already held. Both texts may
   // lie in the list's own block, in order, at or beyond the end of the texts
   // held. Returns false, with the list unchanged, when memory runs out.
-  [[nodiscard]] bool Append(const Problem& p);
+  // Inline, its common case first: loading a file appends millions.
+  [[nodiscard]] bool Append(const Problem& p) {
+    std::size_t q = p.question.size(), a = p.answer.size();
+    if (!text.Reserve(used + q + a) || !lengths.Reserve(lengthsUsed + 2 * MaxLengthBytes)) {
+      return false;
+    }
+    // In locals: a store through a char pointer could change any member, as
+    // far as the compiler knows, and would have each one loaded again.
+    char* to = text.data() + used;
+    const char* limit = text.data() + text.capacity();
+    Move(to, p.question, limit);
+    Move(to + q, p.answer, limit);
+    used += q + a;
+    auto* at = reinterpret_cast<unsigned char*>(lengths.data()) + lengthsUsed;
+    if ((q | a) < 0x80) {
+      at[0] = static_cast<unsigned char>(q);
+      at[1] = static_cast<unsigned char>(a);
+      lengthsUsed += 2;
+    } else {
+      lengthsUsed += PutLengths(at, q, a);
+    }
+    ++count;
+    return true;
+  }
 
   // Appends the problems of later, whose texts lie in this list's own block
   // behind the texts held: two parts of one file parsed at once are joined
@@ -77,7 +101,28 @@ class List {
   [[nodiscard]] Iterator end() const { return {nullptr, nullptr, 0}; }
 
  private:
-  void Copy(std::string_view s);
+  static constexpr std::size_t MaxLengthBytes = 10;  // a 64-bit length, seven bits a byte
+
+  // Moves s to to, in a block that ends at limit. s may overlap that place,
+  // always from behind: the end of the texts never passes the texts still to
+  // come. A short text 16 bytes or more behind its place and before the
+  // block's end moves in one 16-byte step: what that writes past the text's
+  // end lands in bytes already passed over. The file's problems are moved so,
+  // but for the first few.
+  static void Move(char* to, std::string_view s, const char* limit) {
+    auto from = reinterpret_cast<std::uintptr_t>(s.data());
+    if (s.size() <= 16 && from >= reinterpret_cast<std::uintptr_t>(to) + 16 &&
+        from + 16 <= reinterpret_cast<std::uintptr_t>(limit)) {
+      char bytes[16];
+      std::memcpy(bytes, s.data(), 16);
+      std::memcpy(to, bytes, 16);
+      return;
+    }
+    MoveAny(to, s);
+  }
+  static void MoveAny(char* to, std::string_view s);
+  // Writes the lengths q and a at at; returns the number of bytes written.
+  static std::size_t PutLengths(unsigned char* at, std::size_t q, std::size_t a);
 
   platform::Region text;
   std::size_t used = 0;  // bytes of text held

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "csv/record_reader.h"
+#include "csv/sound_reader.h"
 
 namespace problem {
 namespace {
@@ -40,15 +41,17 @@ struct Part {
 };
 
 void Parse(std::span<char> text, Part& part) {
-  csv::RecordReader records(text, std::nullopt, /*minFields=*/2);
+  csv::SoundReader records(text, /*minFields=*/2);
   if (!part.problems.ReserveFor(text.size())) return;
   for (;;) {
     switch (records.Next()) {
-      case csv::Outcome::End: part.sound = true; return;
+      case csv::Outcome::End:
+        part.fields = records.Width();
+        part.sound = true;
+        return;
       case csv::Outcome::Error: return;
       case csv::Outcome::Record:
-        part.fields = records.Fields().size();
-        if (!part.problems.Append(New(records.Fields()))) return;
+        if (!part.problems.Append({records.First(), records.Second()})) return;
         break;
     }
   }

@@ -1,0 +1,107 @@
+#include "csv/sound_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "csv/record_reader.h"
+
+namespace {
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+// The first two fields of each record, or nullopt where the lean reader stops.
+std::optional<Pairs> Lean(std::string text, std::size_t minFields = 2) {
+  csv::SoundReader reader(text, minFields);
+  Pairs pairs;
+  for (;;) {
+    switch (reader.Next()) {
+      case csv::Outcome::End: return pairs;
+      case csv::Outcome::Error:
+        EXPECT_EQ(reader.Next(), csv::Outcome::Error) << "a stop must stay";
+        return std::nullopt;
+      case csv::Outcome::Record: pairs.emplace_back(reader.First(), reader.Second()); break;
+    }
+  }
+}
+
+// The same from the full reader, or nullopt where it reports a fault.
+std::optional<Pairs> Full(std::string text, std::size_t minFields = 2) {
+  csv::RecordReader reader(text, std::nullopt, minFields);
+  Pairs pairs;
+  for (;;) {
+    switch (reader.Next()) {
+      case csv::Outcome::End: return pairs;
+      case csv::Outcome::Error: return std::nullopt;
+      case csv::Outcome::Record: {
+        auto f = reader.Fields();
+        pairs.emplace_back(f[0], f.size() > 1 ? f[1] : std::string_view());
+        break;
+      }
+    }
+  }
+}
+
+TEST(SoundReader, ReadsSoundRecordsAsTheFullReaderDoes) {
+  const std::string cases[] = {
+      "",
+      "\n\r\n\n",
+      "5+5,10\n1+1,2",
+      "5+5,10\r\n1+1,2\r\n",
+      "q,a,x\nq2,a2,\n",
+      ",\n\r",
+      "\"\"\"a\"\"\",\"b\"\"\"\n\"x\r\ny\",z\r\n\"\",\"\"",
+      "\"a,b\",\"c\nd\"\r",
+      "a,\"b\"\r",
+      "\r\rq,a\n",
+      "Où,Malmö\n",
+  };
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    std::optional<Pairs> want = Full(text);
+    ASSERT_TRUE(want);
+    EXPECT_EQ(Lean(text), want);
+  }
+}
+
+TEST(SoundReader, StopsAtAnythingButSoundRecords) {
+  const std::string cases[] = {
+      "q,a\nq2,a2,x\n",  // another width
+      "just one\n",      // narrower than the least
+      "q,a\nWhat is \"x\",5\n",
+      "q,a\n\"abc\"x,1\n",
+      "q,\"open\n",
+      "q,\"a\"\rb\n",
+  };
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    EXPECT_FALSE(Full(text));
+    EXPECT_FALSE(Lean(text));
+  }
+  EXPECT_EQ(Lean("just one\n", 1), (Pairs{{"just one", ""}}));
+}
+
+// Random texts of the pieces that matter: the lean reader yields what the
+// full one does where that one finds no fault, and stops where it finds one.
+TEST(SoundReader, AgreesWithTheFullReader) {
+  const std::string_view pieces[] = {
+      "\"", ",", "\r", "\n", "\r\n", "a", "\"\"", "q,a\n", "\"x\ny\",z\n",
+      "0123456789012345678901234567890123456789",
+      "\"a quoted field, with \"\"quotes\"\" and\r\na line break\",b\n",
+  };
+  std::mt19937 random(2026);
+  std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
+  std::uniform_int_distribution<int> length(0, 12);
+  for (int n = 0; n < 20000; ++n) {
+    std::string text;
+    for (int k = length(random); k > 0; --k) text += pieces[piece(random)];
+    SCOPED_TRACE(testing::PrintToString(text));
+    ASSERT_EQ(Lean(text), Full(text));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+#include "csv/syntax.h"
+
+#include <atomic>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#include <immintrin.h>
+#define QUIZ_HAVE_AVX2_SCAN 1
+#endif
+
+namespace csv {
+namespace {
+
+bool Matters(char c) { return c == ',' || c == '"' || c == '\n'; }
+
+// The bytes of 64 at p that matter: bit i is set when p[i] is a comma, a
+// double quote or a line feed.
+using Classifier = std::uint64_t (*)(const char* p);
+
+std::uint64_t ClassifyBytes(const char* p) {
+  std::uint64_t mask = 0;
+  for (int i = 0; i < 64; ++i) {
+    if (Matters(p[i])) mask |= std::uint64_t{1} << i;
+  }
+  return mask;
+}
+
+#if defined(__SSE2__)
+std::uint64_t ClassifySse2(const char* p) {
+  const __m128i comma = _mm_set1_epi8(','), quote = _mm_set1_epi8('"'), lf = _mm_set1_epi8('\n');
+  std::uint64_t mask = 0;
+  for (int i = 0; i < 4; ++i) {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    __m128i hits =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, comma), _mm_cmpeq_epi8(block, quote)),
+                     _mm_cmpeq_epi8(block, lf));
+    mask |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(hits))} << (16 * i);
+  }
+  return mask;
+}
+#endif
+
+#if QUIZ_HAVE_AVX2_SCAN
+__attribute__((target("avx2"))) std::uint64_t ClassifyAvx2(const char* p) {
+  const __m256i comma = _mm256_set1_epi8(','), quote = _mm256_set1_epi8('"'),
+                lf = _mm256_set1_epi8('\n');
+  std::uint64_t mask = 0;
+  for (int i = 0; i < 2; ++i) {
+    __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * i));
+    __m256i hits = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(block, comma), _mm256_cmpeq_epi8(block, quote)),
+        _mm256_cmpeq_epi8(block, lf));
+    mask |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(hits))} << (32 * i);
+  }
+  return mask;
+}
+#endif
+
+Classifier ClassifierOf(Scan scan) {
+  switch (scan) {
+#if QUIZ_HAVE_AVX2_SCAN
+    case Scan::Avx2: return ClassifyAvx2;
+#endif
+#if defined(__SSE2__)
+    case Scan::Sse2: return ClassifySse2;
+#endif
+    default: return ClassifyBytes;
+  }
+}
+
+std::atomic<Classifier> classify{ClassifierOf(WidestScan())};
+
+}  // namespace
+
+Scan WidestScan() {
+#if QUIZ_HAVE_AVX2_SCAN
+  __builtin_cpu_init();  // may run before the library's own start-up has
+  if (__builtin_cpu_supports("avx2")) return Scan::Avx2;
+#endif
+#if defined(__SSE2__)
+  return Scan::Sse2;
+#else
+  return Scan::Bytes;
+#endif
+}
+
+bool UseScan(Scan scan) {
+  if (scan > WidestScan()) return false;
+  classify.store(ClassifierOf(scan), std::memory_order_relaxed);
+  return true;
+}
+
+void Scanner::Load(char* p) {
+  blockBase = p;
+  blockEnd = end - p >= 64 ? p + 64 : end;
+  if (blockEnd - p == 64) {
+    specials = classify.load(std::memory_order_relaxed)(p);
+    return;
+  }
+  std::uint64_t mask = 0;
+  for (const char* c = p; c < blockEnd; ++c) {
+    if (Matters(*c)) mask |= std::uint64_t{1} << (c - p);
+  }
+  specials = mask;
+}
+
+std::string_view Unquote(char* raw, std::size_t size) {
+  char* w = raw;
+  for (std::size_t i = 0; i < size; ++i) {
+    char c = raw[i];
+    if (c == '"') {
+      ++i;  // the content holds double quotes only in pairs
+    } else if (c == '\r' && i + 1 < size && raw[i + 1] == '\n') {
+      continue;
+    }
+    *w++ = c;
+  }
+  return {raw, static_cast<std::size_t>(w - raw)};
+}
+
+}  // namespace csv

@@ -1,0 +1,59 @@
+#pragma once
+
+// What the readers of comma-separated records share: the scan for the bytes
+// that matter to the syntax, and the unquoting of a quoted field.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace csv {
+
+// The ways of finding the bytes that matter in a block of 64, from the
+// plainest to the widest: a byte at a time, 16 at once (SSE2), 32 at once
+// (AVX2). Every reader uses the widest the processor has.
+enum class Scan { Bytes, Sse2, Avx2 };
+
+// The widest scan this build can use on this processor.
+[[nodiscard]] Scan WidestScan();
+
+// Makes every reader use scan from its next block on, so that tests and
+// benchmarks can run each; false, with nothing changed, when this build or
+// this processor cannot.
+bool UseScan(Scan scan);
+
+// Finds, in a text, the bytes that matter to the syntax: comma, double quote
+// and line feed. Classifies the text a block of 64 bytes at a time.
+class Scanner {
+ public:
+  Scanner(char* begin, char* end) : end(end), blockBase(begin), blockEnd(begin) {}
+
+  // The first byte at or after p that matters, or the end of the text; p
+  // never goes back from one call to the next.
+  char* Next(char* p) {
+    for (;;) {
+      if (p < blockEnd) {
+        std::uint64_t left = specials & (~std::uint64_t{0} << (p - blockBase));
+        if (left != 0) return blockBase + __builtin_ctzll(left);
+        p = blockEnd;
+      }
+      if (p >= end) return end;
+      Load(p);
+    }
+  }
+
+ private:
+  void Load(char* p);
+
+  char* end;
+  char* blockBase;             // the block's first byte
+  char* blockEnd;              // after its last: 64 bytes on, or the end of the text
+  std::uint64_t specials = 0;  // bit i: blockBase[i] matters
+};
+
+// Turns a quoted field's raw content, the size bytes at raw, into its value,
+// in place: each doubled quote becomes one, and each carriage return before a
+// line feed goes.
+std::string_view Unquote(char* raw, std::size_t size);
+
+}  // namespace csv

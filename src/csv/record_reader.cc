@@ -33,6 +33,7 @@ Outcome RecordReader::Next() {
   lineStart = pos;
   fields.clear();
   toUnquote.clear();
+  positions.clear();
   Outcome o = ParseRecord();
   if (o != Outcome::Record) return o;
   if (!expectedFields) {
@@ -51,6 +52,7 @@ Outcome RecordReader::Next() {
 Outcome RecordReader::ParseRecord() {
   char* p = pos;
   for (;;) {
+    if (keepPositions) KeepPosition(p);
     if (p == end || *p != '"') {
       char* s = scanner.Next(p);
       if (s != end && *s == ',') {
@@ -130,6 +132,19 @@ Outcome RecordReader::ParseRecord() {
   }
 }
 
+void RecordReader::KeepPosition(const char* at) {
+  // Counted before any field is unquoted, on from the last field start on the
+  // same line: a line of many fields is counted once, not once a field.
+  if (countedTo == nullptr || countedTo < lineStart) {
+    countedTo = lineStart;
+    countedColumn = 0;
+  }
+  countedColumn +=
+      static_cast<std::int64_t>(utf8::Count({countedTo, static_cast<std::size_t>(at - countedTo)}));
+  countedTo = at;
+  positions.push_back({line, countedColumn});
+}
+
 std::int64_t RecordReader::Column(const char* at) const {
   return static_cast<std::int64_t>(
       utf8::Count({lineStart, static_cast<std::size_t>(at - lineStart)}));
@@ -137,6 +152,7 @@ std::int64_t RecordReader::Column(const char* at) const {
 
 Outcome RecordReader::Fail(Fault fault, std::int64_t faultLine, std::int64_t column) {
   failed = true;
+  faultPosition = Position{faultLine, column};
   error.clear();
   if (fault == Fault::FieldCount) {
     error.append("record on line ").append(std::to_string(startLine)).append(": ");

@@ -45,10 +45,30 @@ class RecordReader {
   [[nodiscard]] std::int64_t StartLine() const { return startLine; }
   [[nodiscard]] const std::string& Error() const { return error; }
 
+  // A place in the text: the line from 1, the column in characters from 0,
+  // as the fault texts count them.
+  struct Position {
+    std::int64_t line;
+    std::int64_t column;
+    bool operator==(const Position&) const = default;
+  };
+
+  // Keeps, from the next record on, where each field begins (its first byte,
+  // or its opening quote), for tools that point at fields; the quiz does not
+  // pay for it.
+  void KeepPositions() { keepPositions = true; }
+  [[nodiscard]] std::span<const Position> Positions() const { return positions; }
+
+  // Where the fault that Error() describes lies: at the start of the record
+  // of the wrong width, or where a parse error is reported. nullopt for a
+  // read failure, or before any error.
+  [[nodiscard]] std::optional<Position> FaultPosition() const { return faultPosition; }
+
  private:
   enum class Fault { BareQuote, Quote, FieldCount };
 
   Outcome ParseRecord();
+  void KeepPosition(const char* at);
   [[nodiscard]] std::int64_t Column(const char* at) const;
   Outcome Fail(Fault fault, std::int64_t faultLine, std::int64_t column);
   Outcome FailRead();
@@ -71,6 +91,12 @@ class RecordReader {
   std::vector<Quoted> toUnquote;
   std::string error;
   bool failed = false;
+  bool keepPositions = false;
+  std::vector<Position> positions;
+  // The last field start counted on the line, to count on from there.
+  const char* countedTo = nullptr;
+  std::int64_t countedColumn = 0;
+  std::optional<Position> faultPosition;
 };
 
 }  // namespace csv

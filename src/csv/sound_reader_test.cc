@@ -89,7 +89,15 @@ TEST(SoundReader, StopsAtAnythingButSoundRecords) {
 // full one does where that one finds no fault, and stops where it finds one.
 TEST(SoundReader, AgreesWithTheFullReader) {
   const std::string_view pieces[] = {
-      "\"", ",", "\r", "\n", "\r\n", "a", "\"\"", "q,a\n", "\"x\ny\",z\n",
+      "\"",
+      ",",
+      "\r",
+      "\n",
+      "\r\n",
+      "a",
+      "\"\"",
+      "q,a\n",
+      "\"x\ny\",z\n",
       "0123456789012345678901234567890123456789",
       "\"a quoted field, with \"\"quotes\"\" and\r\na line break\",b\n",
   };

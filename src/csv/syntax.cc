@@ -1,6 +1,7 @@
 #include "csv/syntax.h"
 
 #include <atomic>
+#include <cstddef>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -31,7 +32,7 @@ std::uint64_t ClassifyBytes(const char* p) {
 std::uint64_t ClassifySse2(const char* p) {
   const __m128i comma = _mm_set1_epi8(','), quote = _mm_set1_epi8('"'), lf = _mm_set1_epi8('\n');
   std::uint64_t mask = 0;
-  for (int i = 0; i < 4; ++i) {
+  for (std::ptrdiff_t i = 0; i < 4; ++i) {
     __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
     __m128i hits =
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, comma), _mm_cmpeq_epi8(block, quote)),
@@ -47,7 +48,7 @@ __attribute__((target("avx2"))) std::uint64_t ClassifyAvx2(const char* p) {
   const __m256i comma = _mm256_set1_epi8(','), quote = _mm256_set1_epi8('"'),
                 lf = _mm256_set1_epi8('\n');
   std::uint64_t mask = 0;
-  for (int i = 0; i < 2; ++i) {
+  for (std::ptrdiff_t i = 0; i < 2; ++i) {
     __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * i));
     __m256i hits = _mm256_or_si256(
         _mm256_or_si256(_mm256_cmpeq_epi8(block, comma), _mm256_cmpeq_epi8(block, quote)),

@@ -19,7 +19,8 @@ namespace {
 
 std::vector<char*> Argv(const Invocation& how) {
   static std::vector<std::string> storage;
-  storage = how.argv ? *how.argv : std::vector<std::string>{Program()};
+  storage = how.argv ? *how.argv
+                     : std::vector<std::string>{how.program.empty() ? Program() : how.program};
   if (!how.argv) storage.insert(storage.end(), how.args.begin(), how.args.end());
   std::vector<char*> argv;
   for (std::string& s : storage) argv.push_back(s.data());
@@ -43,6 +44,11 @@ long long NowMs() {
 
 const std::string& Program() {
   static const std::string path = QUIZ_PROGRAM;
+  return path;
+}
+
+const std::string& CheckProgram() {
+  static const std::string path = QUIZ_CHECK_PROGRAM;
   return path;
 }
 
@@ -83,7 +89,7 @@ Result Run(const Invocation& how) {
     dup2(how.stdoutFd >= 0 ? how.stdoutFd : out[1], 1);
     dup2(err[1], 2);
     if (!how.cwd.empty() && chdir(how.cwd.c_str()) != 0) _exit(127);
-    execve(Program().c_str(), argv.data(), env.data());
+    execve((how.program.empty() ? Program() : how.program).c_str(), argv.data(), env.data());
     _exit(127);
   }
   close(in[0]);

@@ -22,6 +22,7 @@ struct Result {
 inline constexpr int ClosedStdin = -2;
 
 struct Invocation {
+  std::string program;                           // the program to run; the quiz when empty
   std::vector<std::string> args;                 // after argument 0
   std::optional<std::vector<std::string>> argv;  // the whole argument list, replacing the above
   std::string cwd;
@@ -33,8 +34,9 @@ struct Invocation {
   int timeoutMs = 20000;         // a run that takes longer is killed and fails
 };
 
-// The program under test, as CMake built it.
+// The programs under test, as CMake built them: the quiz and quiz-check.
 const std::string& Program();
+const std::string& CheckProgram();
 
 // A test with a folder of its own, which starts with a problems.csv of two
 // problems (5+5 and 1+1) and is removed afterwards.

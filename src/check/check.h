@@ -1,0 +1,37 @@
+#pragma once
+
+// The check of a problem file: the faults that make the quiz reject it, and
+// the traps that would spoil a game of it.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/io.h"
+
+namespace check {
+
+enum class Severity { Error, Warning };
+
+// One finding, at a place in the file: line from 1, column in characters from
+// 1, as compilers count them; line 0 for a finding about the whole stream
+// (it cannot be opened or read).
+struct Finding {
+  std::int64_t line = 0;
+  std::int64_t column = 0;
+  Severity severity = Severity::Warning;
+  std::string text;
+};
+
+struct Summary {
+  std::uint64_t problems = 0;
+  std::uint64_t errors = 0;
+  std::uint64_t warnings = 0;
+};
+
+// Reads the problem file that reader holds, as the quiz reads it, and hands
+// each finding to report in file order. A fault ends the check, with the
+// quiz's own text for it; the traps before it are reported all the same.
+Summary Check(platform::Reader& reader, const std::function<void(const Finding&)>& report);
+
+}  // namespace check

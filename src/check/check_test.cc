@@ -1,0 +1,151 @@
+#include "check/check.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/streams.h"
+
+namespace {
+
+using test_support::StringReader;
+
+// A finding as the program prints it, less the file name.
+std::string Line(const check::Finding& f) {
+  std::string s = f.line > 0 ? std::to_string(f.line) + ":" + std::to_string(f.column) : "-";
+  return s + (f.severity == check::Severity::Error ? " error: " : " warning: ") + f.text;
+}
+
+struct Checked {
+  std::vector<std::string> findings;
+  check::Summary summary;
+};
+
+Checked CheckText(platform::Reader& r) {
+  Checked c;
+  c.summary = check::Check(r, [&](const check::Finding& f) { c.findings.push_back(Line(f)); });
+  return c;
+}
+
+Checked CheckText(const std::string& file) {
+  StringReader r(file);
+  return CheckText(r);
+}
+
+const std::string BlankStart =
+    "warning: the answer starts with a blank: typed answers lose theirs, so none can match it";
+const std::string BlankEnd =
+    "warning: the answer ends with a blank: typed answers lose theirs, so none can match it";
+const std::string TwoWords =
+    "warning: the answer is two words or more: a typed line of two words ends the quiz, so "
+    "none can match it";
+
+// Each trap, where it stands: the line of the field, and its column in
+// characters from 1 (a quoted field's at its opening quote).
+TEST(Check, FindsEachTrapOnItsField) {
+  struct Case {
+    std::string file;
+    std::vector<std::string> findings;
+  };
+  const Case cases[] = {
+      {"5+5,10\n1+1,2\n", {}},
+      {"5+5, 10\n", {"1:5 " + BlankStart}},
+      {"5+5,10 \n", {"1:5 " + BlankEnd}},
+      {"Où est Malmö ?,la ville\n", {"1:16 " + TwoWords}},
+      // Blanks as the line scan knows them: a no-break space, an ideographic
+      // space, a carriage return inside quotes.
+      {"q,\"\xC2\xA0x\"\n", {"1:3 " + BlankStart}},
+      {"q,a\xE3\x80\x80"
+       "b\n",
+       {"1:3 " + TwoWords}},
+      {"q,\"a\r\"\n", {"1:3 " + BlankEnd}},
+      {"q,\n", {"1:3 warning: the answer is empty: no typed answer can match it"}},
+      {"q,\" \t\"\n", {"1:3 warning: the answer is only blanks: no typed answer can match it"}},
+      {"q,caf\xE9\n", {"1:3 warning: the answer is not valid UTF-8: typing can never produce it"}},
+      {"\x1B[31mRed?\x1B[0m,yes\n",
+       {"1:1 warning: the question holds an escape character (U+001B): asking it sends an "
+        "escape sequence to the player's terminal"}},
+      {"\"Ring\x07\",yes\nA\rB,\xC2\x9B\n\"Line one\nline\ttwo\",x\n",
+       {"1:1 warning: the question holds a control character (U+0007), which asking it sends "
+        "to the player's terminal",
+        "2:1 warning: the question holds a control character (U+000D), which asking it sends "
+        "to the player's terminal",
+        "2:5 warning: the answer holds a control character (U+009B), which players can hardly "
+        "type"}},
+      {"\xEF\xBB\xBFq,a\n",
+       {"1:1 warning: the file starts with a byte-order mark, which the quiz takes as part of "
+        "the first question"}},
+      {"q,a,topic\nr,b,topic\n",
+       {"1:5 warning: the records have 3 fields: the quiz ignores every field after the "
+        "second"}},
+      // The same question, quoted or not; the first time is named.
+      {"\n2+2,4\n\"x\ny\",1\n\"2+2\",4\n2+2,four\n",
+       {"5:1 warning: the same question is asked on line 2",
+        "6:1 warning: the same question is asked on line 2"}},
+      {"", {"1:1 warning: the file holds no problems: the quiz would ask nothing"}},
+      {"\n\r\n", {"1:1 warning: the file holds no problems: the quiz would ask nothing"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.file));
+    Checked got = CheckText(c.file);
+    EXPECT_EQ(got.findings, c.findings);
+    EXPECT_EQ(got.summary.warnings, c.findings.size());
+    EXPECT_EQ(got.summary.errors, 0u);
+  }
+}
+
+// A fault is the quiz's, in its words, at its place counted from 1; the
+// traps before it are found, nothing after it.
+TEST(Check, ReportsTheFaultThatEndsTheQuizAfterTheTrapsBeforeIt) {
+  struct Case {
+    std::string file;
+    std::vector<std::string> findings;
+    std::uint64_t problems;
+  };
+  const Case cases[] = {
+      {"q,a\nq, b\nWhat is \"x\",5\nq,\n",
+       {"2:1 warning: the same question is asked on line 1", "2:3 " + BlankStart,
+        "3:9 error: parse error on line 3, column 8: bare \" in non-quoted-field"},
+       2},
+      {"q,a\nr,b,c\n", {"2:1 error: record on line 2: wrong number of fields"}, 1},
+      {"just a question\n", {"1:1 error: record on line 1: wrong number of fields"}, 0},
+      {"q,a\nx,\"y\nz,",
+       {"4:1 error: record on line 2; parse error on line 4, column 0: extraneous or missing \" "
+        "in quoted-field"},
+       1},
+      {"é,\"ü\"x\n",
+       {"1:5 error: parse error on line 1, column 4: extraneous or missing \" in quoted-field"},
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.file));
+    Checked got = CheckText(c.file);
+    EXPECT_EQ(got.findings, c.findings);
+    EXPECT_EQ(got.summary.problems, c.problems);
+    EXPECT_EQ(got.summary.errors, 1u);
+  }
+}
+
+TEST(Check, ReportsAReadFailureForTheWholeFile) {
+  StringReader r("q,a\nr, b\nlast,one\n", 3);
+  r.FailAt(12, "read test.csv: input/output error");
+  Checked got = CheckText(r);
+  EXPECT_EQ(got.findings, (std::vector<std::string>{"2:3 " + BlankStart,
+                                                    "- error: read test.csv: input/output error"}));
+  EXPECT_EQ(got.summary.problems, 2u);
+}
+
+// Enough distinct questions to make the table of questions grow many times.
+TEST(Check, FindsTheOneQuestionAskedTwiceAmongMany) {
+  std::string file;
+  for (int i = 0; i < 100000; ++i) file += "q" + std::to_string(i) + ",a\n";
+  file += "q77777,a\n";
+  Checked got = CheckText(file);
+  EXPECT_EQ(
+      got.findings,
+      (std::vector<std::string>{"100001:1 warning: the same question is asked on line 77778"}));
+  EXPECT_EQ(got.summary.problems, 100001u);
+}
+
+}  // namespace

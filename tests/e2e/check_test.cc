@@ -1,0 +1,176 @@
+// quiz-check from end to end: the built program, its output, errors and exit
+// status, on files written for each case.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <string>
+#include <vector>
+
+#include "process.h"
+#include "support/fatal_report.h"
+
+namespace {
+
+using e2e::Invocation;
+using e2e::Result;
+
+class CheckProgram : public e2e::InFolder {
+ protected:
+  Result Check(std::vector<std::string> args, std::string input = "") {
+    Invocation how;
+    how.program = e2e::CheckProgram();
+    how.args = std::move(args);
+    how.input = std::move(input);
+    how.cwd = dir;
+    return e2e::Run(how);
+  }
+  Result Quiz(std::vector<std::string> args) {
+    Invocation how;
+    how.args = std::move(args);
+    how.cwd = dir;
+    return e2e::Run(how);
+  }
+};
+
+const std::string Usage = "usage: quiz-check [--quiet] [--] FILE...\n";
+
+// Each file alone: the exact lines and the status.
+TEST_F(CheckProgram, PrintsEachFindingAndASummaryWithTheStatusOfTheWorst) {
+  struct Case {
+    std::string file, out;
+    int status;
+  };
+  const Case cases[] = {
+      {"5+5,10\n1+1,2\n", "", 0},
+      {"5+5, 10\n1+1,2\n",
+       "f.csv:1:5: warning: the answer starts with a blank: typed answers lose theirs, so none "
+       "can match it\n"
+       "f.csv: 2 problems, 0 errors, 1 warning\n",
+       1},
+      {"\xEF\xBB\xBF"
+       "Capital of Iceland?,Reykjavík\nCapital of Iceland?,Reykjavik\n",
+       "f.csv:1:1: warning: the file starts with a byte-order mark, which the quiz takes as part "
+       "of the first question\n"
+       "f.csv: 2 problems, 0 errors, 1 warning\n",
+       1},
+      {"q,a\nr,b\nWhat is \"x\",5\n",
+       "f.csv:3:9: error: parse error on line 3, column 8: bare \" in non-quoted-field\n"
+       "f.csv: 2 problems, 1 error, 0 warnings\n",
+       2},
+      {"",
+       "f.csv:1:1: warning: the file holds no problems: the quiz would ask nothing\n"
+       "f.csv: 0 problems, 0 errors, 1 warning\n",
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.file));
+    Write("f.csv", c.file);
+    Result r = Check({"f.csv"});
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, c.status);
+  }
+}
+
+// The checker's error is the quiz's own report of the same file.
+TEST_F(CheckProgram, ItsErrorsAreTheQuizsOwn) {
+  const std::string files[] = {
+      "q,a\nr,b,c\n",
+      "q,a\n\"abc\"x,1\n",
+      "q,a\nx,\"y\nz,",
+      "one field\n",
+  };
+  for (const std::string& file : files) {
+    SCOPED_TRACE(testing::PrintToString(file));
+    Write("f.csv", file);
+    Result checked = Check({"--quiet", "f.csv"});
+    Result quiz = Quiz({"-file", "f.csv"});
+    ASSERT_EQ(checked.status, 2);
+    std::string text = checked.out.substr(checked.out.find(": error: ") + 9);
+    // After the date and time of the quiz's report.
+    EXPECT_THAT(quiz.err, testing::MatchesRegex(test_support::FatalReport(".*")));
+    EXPECT_EQ(quiz.err.substr(20), "Error reading CSV: " + text);
+  }
+}
+
+TEST_F(CheckProgram, ChecksEveryFileAndEndsWithTheWorstStatus) {
+  Write("clean.csv", "q,a\n");
+  Write("warn.csv", "q,\n");
+  Write("wide.csv", "q,a,b\n");
+  Result r = Check({"clean.csv", "warn.csv", "missing.csv", dir, "wide.csv"});
+  EXPECT_EQ(r.out,
+            "warn.csv:1:3: warning: the answer is empty: no typed answer can match it\n"
+            "warn.csv: 1 problem, 0 errors, 1 warning\n"
+            "missing.csv: error: open missing.csv: no such file or directory\n"
+            "missing.csv: 0 problems, 1 error, 0 warnings\n" +
+                dir + ": error: read " + dir + ": is a directory\n" + dir +
+                ": 0 problems, 1 error, 0 warnings\n"
+                "wide.csv:1:5: warning: the records have 3 fields: the quiz ignores every field "
+                "after the second\n"
+                "wide.csv: 1 problem, 0 errors, 1 warning\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(Check({"--quiet", "clean.csv", "warn.csv"}).out,
+            "warn.csv:1:3: warning: the answer is empty: no typed answer can match it\n");
+  EXPECT_EQ(Check({"warn.csv", "clean.csv", "--quiet"}).status, 1);
+}
+
+TEST_F(CheckProgram, ReadsStandardInputForADashAndFilesNamedLikeOptionsAfterTwoDashes) {
+  Write("-q.csv", "q,a\nq,b\n");
+  Result r = Check({"--", "-q.csv", "-"}, "x,\n");
+  EXPECT_EQ(r.out,
+            "-q.csv:2:1: warning: the same question is asked on line 1\n"
+            "-q.csv: 2 problems, 0 errors, 1 warning\n"
+            "-:1:3: warning: the answer is empty: no typed answer can match it\n"
+            "-: 1 problem, 0 errors, 1 warning\n");
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(CheckProgram, AnswersHelpAndVersionAndRejectAWrongCommandLine) {
+  Result help = Check({"problems.csv", "--help"});
+  EXPECT_TRUE(help.out.starts_with(Usage)) << help.out;
+  EXPECT_NE(help.out.find("--quiet"), std::string::npos);
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(help.status, 0);
+
+  Result version = Check({"--version"});
+  EXPECT_TRUE(version.out.starts_with("quiz-check ")) << version.out;
+  EXPECT_EQ(version.status, 0);
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{}, "quiz-check: no file to check\n" + Usage},
+      {{"--quiet"}, "quiz-check: no file to check\n" + Usage},
+      {{"-file", "problems.csv"}, "quiz-check: unknown option -file\n" + Usage},
+      {{"problems.csv", "--Quiet"}, "quiz-check: unknown option --Quiet\n" + Usage},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    Result r = Check(c.args);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.status, 2);
+  }
+}
+
+TEST_F(CheckProgram, ReportsOutputThatCannotBeWritten) {
+  Write("warn.csv", "q,\n");
+  int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  Invocation how;
+  how.program = e2e::CheckProgram();
+  how.args = {"warn.csv"};
+  how.cwd = dir;
+  how.stdoutFd = full;
+  Result r = e2e::Run(how);
+  close(full);
+  EXPECT_EQ(r.err, "quiz-check: write /dev/stdout: no space left on device\n");
+  EXPECT_EQ(r.status, 2);
+}
+
+}  // namespace

@@ -1,5 +1,5 @@
-# Installation: the program, its manual page, the sample problem files and the
-# shell completions, in the places GNUInstallDirs and the shells name; and a
+# Installation: the quiz and quiz-check, their manual pages, the sample problem
+# files and the shell completions, in the places GNUInstallDirs and the shells name; and a
 # Debian package of them (cpack -G DEB). The package installs under
 # CMAKE_INSTALL_PREFIX: the package preset sets /usr.
 
@@ -7,17 +7,19 @@ include(GNUInstallDirs)
 
 set(QUIZ_FULL_DATADIR ${CMAKE_INSTALL_FULL_DATADIR}/quiz)
 set(QUIZ_MAINTAINER "quiz maintainers <maintainers@users.noreply.c-seed-6866ef0a.example>")
-configure_file(man/quiz.1.in ${PROJECT_BINARY_DIR}/man/quiz.1 @ONLY)
+set(programs quiz quiz-check)
 
-install(TARGETS quiz_program RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS quiz_program quiz_check_program RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # A stripped install (cmake --install --strip, and the package) also drops the
 # compiler's version notes.
-install(CODE "
-  if(CMAKE_INSTALL_DO_STRIP)
-    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
-                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/quiz\"
-                    COMMAND_ERROR_IS_FATAL ANY)
-  endif()")
+foreach(program ${programs})
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\"
+                      COMMAND_ERROR_IS_FATAL ANY)
+    endif()")
+endforeach()
 
 # Manual pages and the changelog are installed compressed, as Debian keeps
 # them; gzip -n leaves out the name and time of the file.
@@ -26,23 +28,32 @@ function(quiz_gzip source target)
   add_custom_command(OUTPUT ${target} COMMAND ${GZIP} -9nc ${source} > ${target}
                      DEPENDS ${source} VERBATIM)
 endfunction()
-quiz_gzip(${PROJECT_BINARY_DIR}/man/quiz.1 ${PROJECT_BINARY_DIR}/man/quiz.1.gz)
-set(compressed ${PROJECT_BINARY_DIR}/man/quiz.1.gz)
-install(FILES ${PROJECT_BINARY_DIR}/man/quiz.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+set(compressed "")
+foreach(program ${programs})
+  set(page ${PROJECT_BINARY_DIR}/man/${program}.1)
+  configure_file(man/${program}.1.in ${page} @ONLY)
+  quiz_gzip(${page} ${page}.gz)
+  list(APPEND compressed ${page}.gz)
+  install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
 
 install(FILES problems.csv samples/multiplication.csv samples/capitals.csv samples/quoting.csv
         DESTINATION ${CMAKE_INSTALL_DATADIR}/quiz)
 
 # Completions where each shell looks for those of installed programs. zsh
 # searches its vendor folder under /usr only.
-install(FILES completion/quiz.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
-        RENAME quiz)
-install(FILES completion/quiz.fish DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
-  install(FILES completion/_quiz DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+  set(zsh_completions ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
 else()
-  install(FILES completion/_quiz DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/site-functions)
+  set(zsh_completions ${CMAKE_INSTALL_DATADIR}/zsh/site-functions)
 endif()
+foreach(program ${programs})
+  install(FILES completion/${program}.bash
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME ${program})
+  install(FILES completion/${program}.fish
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
+  install(FILES completion/_${program} DESTINATION ${zsh_completions})
+endforeach()
 
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 if(QUIZ_DEBIAN)
@@ -67,7 +78,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "timed quiz in the terminal")
 set(CPACK_PACKAGE_DESCRIPTION
     "quiz reads questions and answers from a comma-separated problem file, asks\n\
 them one by one against a time limit, and prints how many were answered right.\n\
-It comes with sample problem files and completion for bash, zsh and fish.")
+quiz-check finds the faults and the traps in problem files before anyone\n\
+plays them. Both come with completion for bash, zsh and fish, and quiz with\n\
+sample problem files.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -58,6 +58,20 @@ case $shell in
     expect "nothing after -" "" "$(complete_bash quiz - -f)"
     expect "nothing after an argument" "" "$(complete_bash quiz a.csv -)"
     expect "nothing for a plain word" "" "$(complete_bash quiz '')"
+
+    complete_check() {
+      bash --norc --noprofile -c '
+        . "$1/quiz-check.bash"
+        shift
+        COMP_WORDS=("$@")
+        COMP_CWORD=$(($# - 1))
+        _quiz_check
+        printf "%s\n" "${COMPREPLY[@]}"' bash "$completions" "$@"
+    }
+    expect "check: options" "--quiet$nl--help$nl--version$nl--" "$(complete_check quiz-check -)"
+    expect "check: files" "a.csv${nl}b.csv${nl}sub${nl}with space.csv" "$(complete_check quiz-check '')"
+    expect "check: more files" "sub/c.csv" "$(complete_check quiz-check --quiet a.csv sub/)"
+    expect "check: no options after --" "" "$(complete_check quiz-check -- -)"
     ;;
   fish)
     complete_fish() {
@@ -71,6 +85,13 @@ case $shell in
     expect "files in a folder" "sub/c.csv" "$(complete_fish 'quiz -file sub/')"
     expect "nothing after -timer" "" "$(complete_fish 'quiz -timer ')"
     expect "no files as plain words" "" "$(complete_fish 'quiz ')"
+
+    check_fish() {
+      fish --no-config -c "source '$completions/quiz-check.fish'; complete -C'$1'" | cut -f1
+    }
+    expect "check: options" "--quiet$nl--help$nl--version" "$(check_fish 'quiz-check --')"
+    expect "check: files" "a.csv${nl}b.csv${nl}sub/${nl}with space.csv" "$(check_fish 'quiz-check ')"
+    expect "check: files in a folder" "sub/c.csv" "$(check_fish 'quiz-check a.csv sub/')"
     ;;
   zsh)
     # Loaded by compinit from the folder, as the shell finds it once installed.
@@ -78,7 +99,8 @@ case $shell in
       fpath=("$1" $fpath)
       autoload -Uz compinit && compinit -u -d "$2/zcompdump"
       [[ $_comps[quiz] == _quiz ]] || { print "not registered for quiz"; exit 1 }
-      autoload +X _quiz || exit 1
+      [[ $_comps[quiz-check] == _quiz-check ]] || { print "not registered for quiz-check"; exit 1 }
+      autoload +X _quiz _quiz-check || exit 1
       print loaded' zsh "$completions" "$dir" 2>&1) || true
     expect "loads" "loaded" "$out"
     ;;

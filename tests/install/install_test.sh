@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs the build into a temporary root (DESTDIR) and uses what it installed:
-# the program, its manual page, every sample problem file and the completions.
+# the programs, their manual pages, every sample problem file and the
+# completions.
 #   install_test.sh BUILD_DIR PREFIX
 set -eu
 build=$1
@@ -10,19 +11,25 @@ trap 'rm -rf "$root"' EXIT
 
 DESTDIR=$root cmake --install "$build" >/dev/null
 bin=$root$prefix/bin/quiz
+check=$root$prefix/bin/quiz-check
 data=$root$prefix/share/quiz
-man=$root$prefix/share/man/man1/quiz.1
-[ -f "$man.gz" ] && gunzip -c "$man.gz" >"$root/quiz.1" && man=$root/quiz.1
 
 fail() { echo "install test: $*" >&2; exit 1; }
 [ -x "$bin" ] || fail "no program at $bin"
-[ -f "$man" ] || fail "no manual page at $man"
+[ -x "$check" ] || fail "no program at $check"
+for page in quiz quiz-check; do
+  gz=$root$prefix/share/man/man1/$page.1.gz
+  [ -f "$gz" ] || fail "no manual page at $gz"
+  gunzip -c "$gz" >"$root/$page.1"
+done
+man=$root/quiz.1
 
 # The completions where each shell looks for them, and the licence.
 zsh_dir=site-functions
 [ "$prefix" = /usr ] && zsh_dir=vendor-completions
 for f in bash-completion/completions/quiz fish/vendor_completions.d/quiz.fish \
-  "zsh/$zsh_dir/_quiz" doc/quiz/LICENSE; do
+  "zsh/$zsh_dir/_quiz" bash-completion/completions/quiz-check \
+  fish/vendor_completions.d/quiz-check.fish "zsh/$zsh_dir/_quiz-check" doc/quiz/LICENSE; do
   [ -f "$root$prefix/share/$f" ] || fail "no $prefix/share/$f"
 done
 
@@ -41,10 +48,16 @@ for f in problems.csv multiplication.csv capitals.csv quoting.csv; do
   grep -q "Error reading in answer EOF" "$root/err" || fail "$f: $(cat "$root/err")"
 done
 
-# The manual page renders without a warning and names the installed samples.
+# The samples pass the check in silence.
+out=$("$check" "$data"/*.csv) || fail "quiz-check on the samples: status $?: $out"
+[ -z "$out" ] || fail "quiz-check on the samples: $out"
+
+# The manual pages render without a warning; the quiz's names the installed samples.
 if command -v groff >/dev/null 2>&1; then
-  warnings=$(groff -man -ww -z "$man" 2>&1)
-  [ -z "$warnings" ] || fail "manual page: $warnings"
+  for page in "$man" "$root/quiz-check.1"; do
+    warnings=$(groff -man -ww -z "$page" 2>&1)
+    [ -z "$warnings" ] || fail "manual page $page: $warnings"
+  done
   groff -man -Tutf8 "$man" 2>/dev/null | grep -q "$prefix/share/quiz" || fail "manual page: no data folder"
 fi
 echo "install test: $prefix passed"

@@ -64,14 +64,14 @@ std::optional<std::string> Untypeable(std::string_view answer) {
   }
   if (!anyWord) return "the answer is only blanks: no typed answer can match it";
   if (blankFirst) {
-    return "the answer starts with a blank: typed answers lose theirs, so none can match it";
+    return "the answer starts with a blank, which typed answers lose: no typed answer can match it";
   }
   if (blankLast) {
-    return "the answer ends with a blank: typed answers lose theirs, so none can match it";
+    return "the answer ends with a blank, which typed answers lose: no typed answer can match it";
   }
   if (blankInside) {
-    return "the answer is two words or more: a typed line of two words ends the quiz, so none "
-           "can match it";
+    return "the answer is two words or more, and a typed line of two words ends the quiz: no typed "
+           "answer can match it";
   }
   return std::nullopt;
 }
@@ -179,8 +179,8 @@ Summary Check(platform::Reader& reader, const std::function<void(const Finding&)
     std::span<const Position> at = records.Positions();
     std::string_view question = fields[0], answer = fields[1];
     if (std::optional<char32_t> c = FirstControl(question, true)) {
-      warn(at[0], *c == 0x1B ? "the question holds an escape character (U+001B): asking it "
-                               "sends an escape sequence to the player's terminal"
+      warn(at[0], *c == 0x1B ? "the question holds an escape character (U+001B): asking it sends "
+                               "an escape sequence to the player's terminal"
                              : "the question holds a control character (" + CodePoint(*c) +
                                    "), which asking it sends to the player's terminal");
     }

@@ -34,12 +34,13 @@ Checked CheckText(const std::string& file) {
 }
 
 const std::string BlankStart =
-    "warning: the answer starts with a blank: typed answers lose theirs, so none can match it";
+    "warning: the answer starts with a blank, which typed answers lose: no typed answer can match "
+    "it";
 const std::string BlankEnd =
-    "warning: the answer ends with a blank: typed answers lose theirs, so none can match it";
+    "warning: the answer ends with a blank, which typed answers lose: no typed answer can match it";
 const std::string TwoWords =
-    "warning: the answer is two words or more: a typed line of two words ends the quiz, so "
-    "none can match it";
+    "warning: the answer is two words or more, and a typed line of two words ends the quiz: no "
+    "typed answer can match it";
 
 // Each trap, where it stands: the line of the field, and its column in
 // characters from 1 (a quoted field's at its opening quote).
@@ -64,21 +65,20 @@ TEST(Check, FindsEachTrapOnItsField) {
       {"q,\" \t\"\n", {"1:3 warning: the answer is only blanks: no typed answer can match it"}},
       {"q,caf\xE9\n", {"1:3 warning: the answer is not valid UTF-8: typing can never produce it"}},
       {"\x1B[31mRed?\x1B[0m,yes\n",
-       {"1:1 warning: the question holds an escape character (U+001B): asking it sends an "
-        "escape sequence to the player's terminal"}},
+       {"1:1 warning: the question holds an escape character (U+001B): asking it sends an escape "
+        "sequence to the player's terminal"}},
       {"\"Ring\x07\",yes\nA\rB,\xC2\x9B\n\"Line one\nline\ttwo\",x\n",
-       {"1:1 warning: the question holds a control character (U+0007), which asking it sends "
-        "to the player's terminal",
-        "2:1 warning: the question holds a control character (U+000D), which asking it sends "
-        "to the player's terminal",
+       {"1:1 warning: the question holds a control character (U+0007), which asking it sends to "
+        "the player's terminal",
+        "2:1 warning: the question holds a control character (U+000D), which asking it sends to "
+        "the player's terminal",
         "2:5 warning: the answer holds a control character (U+009B), which players can hardly "
         "type"}},
       {"\xEF\xBB\xBFq,a\n",
-       {"1:1 warning: the file starts with a byte-order mark, which the quiz takes as part of "
-        "the first question"}},
+       {"1:1 warning: the file starts with a byte-order mark, which the quiz takes as part of the "
+        "first question"}},
       {"q,a,topic\nr,b,topic\n",
-       {"1:5 warning: the records have 3 fields: the quiz ignores every field after the "
-        "second"}},
+       {"1:5 warning: the records have 3 fields: the quiz ignores every field after the second"}},
       // The same question, quoted or not; the first time is named.
       {"\n2+2,4\n\"x\ny\",1\n\"2+2\",4\n2+2,four\n",
        {"5:1 warning: the same question is asked on line 2",
@@ -111,8 +111,8 @@ TEST(Check, ReportsTheFaultThatEndsTheQuizAfterTheTrapsBeforeIt) {
       {"q,a\nr,b,c\n", {"2:1 error: record on line 2: wrong number of fields"}, 1},
       {"just a question\n", {"1:1 error: record on line 1: wrong number of fields"}, 0},
       {"q,a\nx,\"y\nz,",
-       {"4:1 error: record on line 2; parse error on line 4, column 0: extraneous or missing \" "
-        "in quoted-field"},
+       {"4:1 error: record on line 2; parse error on line 4, column 0: extraneous or missing \" in "
+        "quoted-field"},
        1},
       {"é,\"ü\"x\n",
        {"1:5 error: parse error on line 1, column 4: extraneous or missing \" in quoted-field"},

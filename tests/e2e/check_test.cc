@@ -46,23 +46,21 @@ TEST_F(CheckProgram, PrintsEachFindingAndASummaryWithTheStatusOfTheWorst) {
   const Case cases[] = {
       {"5+5,10\n1+1,2\n", "", 0},
       {"5+5, 10\n1+1,2\n",
-       "f.csv:1:5: warning: the answer starts with a blank: typed answers lose theirs, so none "
-       "can match it\n"
-       "f.csv: 2 problems, 0 errors, 1 warning\n",
+       "f.csv:1:5: warning: the answer starts with a blank, which typed answers lose: no typed "
+       "answer can match it\nf.csv: 2 problems, 0 errors, 1 warning\n",
        1},
       {"\xEF\xBB\xBF"
        "Capital of Iceland?,Reykjavík\nCapital of Iceland?,Reykjavik\n",
        "f.csv:1:1: warning: the file starts with a byte-order mark, which the quiz takes as part "
-       "of the first question\n"
-       "f.csv: 2 problems, 0 errors, 1 warning\n",
+       "of the first question\nf.csv: 2 problems, 0 errors, 1 warning\n",
        1},
       {"q,a\nr,b\nWhat is \"x\",5\n",
-       "f.csv:3:9: error: parse error on line 3, column 8: bare \" in non-quoted-field\n"
-       "f.csv: 2 problems, 1 error, 0 warnings\n",
+       "f.csv:3:9: error: parse error on line 3, column 8: bare \" in non-quoted-field\nf.csv: 2 "
+       "problems, 1 error, 0 warnings\n",
        2},
       {"",
-       "f.csv:1:1: warning: the file holds no problems: the quiz would ask nothing\n"
-       "f.csv: 0 problems, 0 errors, 1 warning\n",
+       "f.csv:1:1: warning: the file holds no problems: the quiz would ask nothing\nf.csv: 0 "
+       "problems, 0 errors, 1 warning\n",
        1},
   };
   for (const Case& c : cases) {
@@ -102,15 +100,13 @@ TEST_F(CheckProgram, ChecksEveryFileAndEndsWithTheWorstStatus) {
   Write("wide.csv", "q,a,b\n");
   Result r = Check({"clean.csv", "warn.csv", "missing.csv", dir, "wide.csv"});
   EXPECT_EQ(r.out,
-            "warn.csv:1:3: warning: the answer is empty: no typed answer can match it\n"
-            "warn.csv: 1 problem, 0 errors, 1 warning\n"
-            "missing.csv: error: open missing.csv: no such file or directory\n"
-            "missing.csv: 0 problems, 1 error, 0 warnings\n" +
+            "warn.csv:1:3: warning: the answer is empty: no typed answer can match it\nwarn.csv: 1 "
+            "problem, 0 errors, 1 warning\nmissing.csv: error: open missing.csv: no such file or "
+            "directory\nmissing.csv: 0 problems, 1 error, 0 warnings\n" +
                 dir + ": error: read " + dir + ": is a directory\n" + dir +
-                ": 0 problems, 1 error, 0 warnings\n"
-                "wide.csv:1:5: warning: the records have 3 fields: the quiz ignores every field "
-                "after the second\n"
-                "wide.csv: 1 problem, 0 errors, 1 warning\n");
+                ": 0 problems, 1 error, 0 warnings\nwide.csv:1:5: warning: the records have 3 "
+                "fields: the quiz ignores every field after the second\nwide.csv: 1 problem, 0 "
+                "errors, 1 warning\n");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(Check({"--quiet", "clean.csv", "warn.csv"}).out,
             "warn.csv:1:3: warning: the answer is empty: no typed answer can match it\n");
@@ -121,10 +117,9 @@ TEST_F(CheckProgram, ReadsStandardInputForADashAndFilesNamedLikeOptionsAfterTwoD
   Write("-q.csv", "q,a\nq,b\n");
   Result r = Check({"--", "-q.csv", "-"}, "x,\n");
   EXPECT_EQ(r.out,
-            "-q.csv:2:1: warning: the same question is asked on line 1\n"
-            "-q.csv: 2 problems, 0 errors, 1 warning\n"
-            "-:1:3: warning: the answer is empty: no typed answer can match it\n"
-            "-: 1 problem, 0 errors, 1 warning\n");
+            "-q.csv:2:1: warning: the same question is asked on line 1\n-q.csv: 2 problems, 0 "
+            "errors, 1 warning\n-:1:3: warning: the answer is empty: no typed answer can match "
+            "it\n-: 1 problem, 0 errors, 1 warning\n");
   EXPECT_EQ(r.status, 1);
 }
 

@@ -1,5 +1,6 @@
 #include "check/check.h"
 
+#include <charconv>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "csv/record_reader.h"
+#include "platform/region.h"
 #include "scan/line_scan.h"
 #include "utf8/utf8.h"
 
@@ -77,15 +79,18 @@ std::optional<std::string> Untypeable(std::string_view answer) {
 }
 
 // The questions met so far, to find one asked twice: an open-addressed table
-// of their hashes, with the text and line of each.
+// of their hashes, each with the place of the question's first asking. The
+// table lives in a block with huge pages: a file of millions of questions
+// probes it at random, and ordinary pages would miss the TLB at every probe.
 class Questions {
  public:
   // The line on which question was asked before, or nullopt (and it is
-  // remembered as asked on line).
+  // remembered as asked on line). Its text must stay where it is.
   std::optional<std::int64_t> Seen(std::string_view question, std::int64_t line) {
-    if (2 * (count + 1) > slots.size()) Grow();
+    if (2 * (count + 1) > capacity && !Grow()) return std::nullopt;
     std::uint64_t h = Hash(question);
-    for (std::size_t i = h & (slots.size() - 1);; i = (i + 1) & (slots.size() - 1)) {
+    Slot* slots = Slots();
+    for (std::size_t i = h & (capacity - 1);; i = (i + 1) & (capacity - 1)) {
       Slot& s = slots[i];
       if (s.line == 0) {
         s = {h, question.data(), question.size(), line};
@@ -98,11 +103,13 @@ class Questions {
 
  private:
   struct Slot {
-    std::uint64_t hash = 0;
-    const char* text = nullptr;
-    std::size_t size = 0;
-    std::int64_t line = 0;  // 0: empty
+    std::uint64_t hash;
+    const char* text;
+    std::size_t size;
+    std::int64_t line;  // 0: empty
   };
+
+  Slot* Slots() const { return reinterpret_cast<Slot*>(block.data()); }
 
   static std::uint64_t Mix(std::uint64_t h) {
     h ^= h >> 32;
@@ -124,18 +131,30 @@ class Questions {
     return Mix(h ^ tail ^ (std::uint64_t{s.size() - i} << 56));
   }
 
-  void Grow() {
-    std::vector<Slot> old(slots.empty() ? 1024 : 2 * slots.size());
-    old.swap(slots);
-    for (const Slot& s : old) {
-      if (s.line == 0) continue;
-      std::size_t i = s.hash & (slots.size() - 1);
-      while (slots[i].line != 0) i = (i + 1) & (slots.size() - 1);
-      slots[i] = s;
+  // Doubles the table; false when memory runs out, and questions are then no
+  // longer compared (the check goes on without them).
+  bool Grow() {
+    std::size_t bigger = capacity == 0 ? 1024 : 2 * capacity;
+    platform::Region old = std::move(block);
+    // Fresh pages read as zero: every slot starts empty.
+    if (!block.Reserve(bigger * sizeof(Slot))) {
+      block = std::move(old);
+      return false;
     }
+    Slot* slots = Slots();
+    const auto* from = reinterpret_cast<const Slot*>(old.data());
+    for (std::size_t k = 0; k < capacity; ++k) {
+      if (from[k].line == 0) continue;
+      std::size_t i = from[k].hash & (bigger - 1);
+      while (slots[i].line != 0) i = (i + 1) & (bigger - 1);
+      slots[i] = from[k];
+    }
+    capacity = bigger;
+    return true;
   }
 
-  std::vector<Slot> slots;
+  platform::Region block;
+  std::size_t capacity = 0;  // slots, a power of two
   std::size_t count = 0;
 };
 
@@ -143,9 +162,17 @@ class Questions {
 
 Summary Check(platform::Reader& reader, const std::function<void(const Finding&)>& report) {
   Summary summary;
-  auto warn = [&](Position at, std::string text) {
+  // One finding, its text's memory used again and again: a file can have
+  // millions.
+  Finding finding;
+  auto warn = [&](Position at, auto... text) {
     ++summary.warnings;
-    report({at.line, at.column + 1, Severity::Warning, std::move(text)});
+    finding.line = at.line;
+    finding.column = at.column + 1;
+    finding.severity = Severity::Warning;
+    finding.text.clear();
+    (finding.text.append(text), ...);
+    report(finding);
   };
   platform::Contents contents = platform::ReadAll(reader);
   std::span<char> bytes(contents.text.data(), contents.size);
@@ -185,7 +212,11 @@ Summary Check(platform::Reader& reader, const std::function<void(const Finding&)
                                    "), which asking it sends to the player's terminal");
     }
     if (std::optional<std::int64_t> line = asked.Seen(question, at[0].line)) {
-      warn(at[0], "the same question is asked on line " + std::to_string(*line));
+      char digits[24];
+      auto [end, ec] = std::to_chars(digits, digits + sizeof digits, *line);
+      (void)ec;  // 24 characters hold any 64-bit number
+      warn(at[0], "the same question is asked on line ",
+           std::string_view(digits, static_cast<std::size_t>(end - digits)));
     }
     if (std::optional<std::string> why = Untypeable(answer)) {
       warn(at[1], std::move(*why));

@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -42,6 +44,12 @@ class Output {
     buffer.append(s);
     if (buffer.size() >= (std::size_t{64} << 10)) Flush();
   }
+  void Add(std::int64_t n) {
+    char digits[24];
+    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
+    (void)ec;  // 24 characters hold any 64-bit number
+    Add(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  }
   void Flush() {
     if (buffer.empty()) return;
     if (std::optional<std::string> error = platform::Stdout().Write(buffer)) {
@@ -73,14 +81,16 @@ std::string Count(std::uint64_t n, std::string_view noun) {
 int CheckFile(const std::string& name, bool quiet, Output& out) {
   check::Summary summary;
   auto print = [&](const check::Finding& f) {
-    std::string line = name;
+    out.Add(name);
     if (f.line > 0) {
-      line.append(":").append(std::to_string(f.line)).append(":");
-      line.append(std::to_string(f.column));
+      out.Add(":");
+      out.Add(f.line);
+      out.Add(":");
+      out.Add(f.column);
     }
-    line.append(f.severity == check::Severity::Error ? ": error: " : ": warning: ");
-    line.append(f.text).append("\n");
-    out.Add(line);
+    out.Add(f.severity == check::Severity::Error ? ": error: " : ": warning: ");
+    out.Add(f.text);
+    out.Add("\n");
   };
   if (name == "-") {
     summary = check::Check(platform::Stdin(), print);

@@ -1,8 +1,11 @@
 #include "check/check.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <optional>
+#include <ranges>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -33,8 +36,19 @@ bool IsControl(char32_t c) {
   return (c < 0x20 && c != '\t' && c != '\n') || (c >= 0x7F && c <= 0x9F);
 }
 
+// Whether every byte of s is a printable ASCII character, a space included:
+// most texts are, and need no decoding.
+bool PlainAscii(std::string_view s, unsigned char lowest) {
+  for (char c : s) {
+    auto b = static_cast<unsigned char>(c);
+    if (b < lowest || b > 0x7E) return false;
+  }
+  return true;
+}
+
 // The first control character in s, if any.
 std::optional<char32_t> FirstControl(std::string_view s, bool blanksToo) {
+  if (PlainAscii(s, 0x20)) return std::nullopt;
   while (!s.empty()) {
     utf8::Rune r = utf8::Decode(s);
     s.remove_prefix(r.size);
@@ -47,6 +61,7 @@ std::optional<char32_t> FirstControl(std::string_view s, bool blanksToo) {
 // answer is one word of valid UTF-8 with the blanks around it dropped.
 std::optional<std::string> Untypeable(std::string_view answer) {
   if (answer.empty()) return "the answer is empty: no typed answer can match it";
+  if (PlainAscii(answer, 0x21)) return std::nullopt;  // one word, no blank
   if (!utf8::Valid(answer)) return "the answer is not valid UTF-8: typing can never produce it";
   bool blankFirst = false, blankLast = false, blankInside = false, anyWord = false;
   bool first = true, sawBlankAfterWord = false;
@@ -79,44 +94,14 @@ std::optional<std::string> Untypeable(std::string_view answer) {
 }
 
 // The questions met so far, to find one asked twice: an open-addressed table
-// of their hashes, each with the place of the question's first asking. The
-// table lives in a block with huge pages: a file of millions of questions
-// probes it at random, and ordinary pages would miss the TLB at every probe.
+// of slots that each hold a question's hash, its place and size in the text,
+// and the line of its first asking. The table lives in a block with huge
+// pages: a file of millions of questions probes it at random, and ordinary
+// pages would miss the TLB at every probe.
 class Questions {
  public:
-  // The line on which question was asked before, or nullopt (and it is
-  // remembered as asked on line). Its text must stay where it is.
-  std::optional<std::int64_t> Seen(std::string_view question, std::int64_t line) {
-    if (2 * (count + 1) > capacity && !Grow()) return std::nullopt;
-    std::uint64_t h = Hash(question);
-    Slot* slots = Slots();
-    for (std::size_t i = h & (capacity - 1);; i = (i + 1) & (capacity - 1)) {
-      Slot& s = slots[i];
-      if (s.line == 0) {
-        s = {h, question.data(), question.size(), line};
-        ++count;
-        return std::nullopt;
-      }
-      if (s.hash == h && std::string_view(s.text, s.size) == question) return s.line;
-    }
-  }
-
- private:
-  struct Slot {
-    std::uint64_t hash;
-    const char* text;
-    std::size_t size;
-    std::int64_t line;  // 0: empty
-  };
-
-  Slot* Slots() const { return reinterpret_cast<Slot*>(block.data()); }
-
-  static std::uint64_t Mix(std::uint64_t h) {
-    h ^= h >> 32;
-    h *= 0xD6E8FEB86659FD93ULL;
-    h ^= h >> 32;
-    return h;
-  }
+  // The questions lie in the text that starts at base, and stay there.
+  explicit Questions(const char* base) : base(base) {}
 
   static std::uint64_t Hash(std::string_view s) {
     std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ s.size();
@@ -130,6 +115,55 @@ class Questions {
     std::memcpy(&tail, s.data() + i, s.size() - i);
     return Mix(h ^ tail ^ (std::uint64_t{s.size() - i} << 56));
   }
+
+  // Asks for the slot where a question of hash h is looked for first, so that
+  // a run of lookups waits for memory once rather than once each.
+  void Prefetch(std::uint64_t h) const {
+    if (capacity > 0) __builtin_prefetch(Slots() + Home(h));
+  }
+
+  // The line on which question, of hash h, was asked before, or nullopt (and
+  // it is remembered as asked on line). A question of 16 MiB or more, or one
+  // beyond the first TiB of a file, is not remembered.
+  std::optional<std::int64_t> Seen(std::string_view question, std::uint64_t h, std::int64_t line) {
+    auto offset = static_cast<std::uint64_t>(question.data() - base);
+    if (question.size() > Low24 || offset > Low40) return std::nullopt;
+    if (2 * (count + 1) > capacity && !Grow()) return std::nullopt;
+    std::uint64_t place = std::uint64_t{question.size()} << 40 | offset;
+    Slot* slots = Slots();
+    for (std::size_t i = Home(h);; i = (i + 1) & (capacity - 1)) {
+      Slot& s = slots[i];
+      if (s.line == 0) {
+        s = {h, place, line};
+        ++count;
+        return std::nullopt;
+      }
+      if (s.hash == h && s.place >> 40 == question.size() &&
+          std::memcmp(base + (s.place & Low40), question.data(), question.size()) == 0) {
+        return s.line;
+      }
+    }
+  }
+
+ private:
+  static constexpr std::uint64_t Low40 = (std::uint64_t{1} << 40) - 1;
+  static constexpr std::uint64_t Low24 = (std::uint64_t{1} << 24) - 1;
+
+  struct Slot {
+    std::uint64_t hash;
+    std::uint64_t place;  // the text's size in the top 24 bits, its offset below
+    std::int64_t line;    // of the first asking; 0: an empty slot
+  };
+
+  static std::uint64_t Mix(std::uint64_t h) {
+    h ^= h >> 32;
+    h *= 0xD6E8FEB86659FD93ULL;
+    h ^= h >> 32;
+    return h;
+  }
+
+  Slot* Slots() const { return reinterpret_cast<Slot*>(block.data()); }
+  std::size_t Home(std::uint64_t h) const { return h & (capacity - 1); }
 
   // Doubles the table; false when memory runs out, and questions are then no
   // longer compared (the check goes on without them).
@@ -153,6 +187,7 @@ class Questions {
     return true;
   }
 
+  const char* base;
   platform::Region block;
   std::size_t capacity = 0;  // slots, a power of two
   std::size_t count = 0;
@@ -183,53 +218,71 @@ Summary Check(platform::Reader& reader, const std::function<void(const Finding&)
   }
   csv::RecordReader records(bytes, std::move(contents.error), /*minFields=*/2);
   records.KeepPositions();
-  Questions asked;
+  Questions asked(bytes.data());
   bool widthTold = false;
-  for (;;) {
-    switch (records.Next()) {
-      case csv::Outcome::End:
-        if (summary.problems == 0)
-          warn({1, 0}, "the file holds no problems: the quiz would ask nothing");
-        return summary;
-      case csv::Outcome::Error: {
-        ++summary.errors;
-        std::optional<Position> at = records.FaultPosition();
-        report({at ? at->line : 0, at ? at->column + 1 : 0, Severity::Error, records.Error()});
-        return summary;
+  // Records are taken a batch at a time: the slots of their questions are
+  // asked for at once, then each record is checked in turn, its findings in
+  // the order of their places (the question's, the answer's, the fields
+  // after) and in file order.
+  struct Taken {
+    std::string_view question, answer;
+    std::size_t width;
+    Position at[3];
+    std::uint64_t hash;
+  };
+  std::array<Taken, 32> batch;
+  csv::Outcome outcome = csv::Outcome::Record;
+  while (outcome == csv::Outcome::Record) {
+    std::size_t taken = 0;
+    while (taken < batch.size() && (outcome = records.Next()) == csv::Outcome::Record) {
+      std::span<const std::string_view> fields = records.Fields();
+      std::span<const Position> at = records.Positions();
+      Taken& t = batch[taken++];
+      t = {fields[0],
+           fields[1],
+           fields.size(),
+           {at[0], at[1], at[std::min<std::size_t>(2, at.size() - 1)]},
+           Questions::Hash(fields[0])};
+      asked.Prefetch(t.hash);
+    }
+    for (const Taken& t : batch | std::views::take(taken)) {
+      ++summary.problems;
+      if (std::optional<char32_t> c = FirstControl(t.question, true)) {
+        warn(t.at[0], *c == 0x1B ? "the question holds an escape character (U+001B): asking it "
+                                   "sends an escape sequence to the player's terminal"
+                                 : "the question holds a control character (" + CodePoint(*c) +
+                                       "), which asking it sends to the player's terminal");
       }
-      case csv::Outcome::Record: break;
-    }
-    ++summary.problems;
-    std::span<const std::string_view> fields = records.Fields();
-    // Findings in the order of their places: the question's, the answer's,
-    // then the fields after.
-    std::span<const Position> at = records.Positions();
-    std::string_view question = fields[0], answer = fields[1];
-    if (std::optional<char32_t> c = FirstControl(question, true)) {
-      warn(at[0], *c == 0x1B ? "the question holds an escape character (U+001B): asking it sends "
-                               "an escape sequence to the player's terminal"
-                             : "the question holds a control character (" + CodePoint(*c) +
-                                   "), which asking it sends to the player's terminal");
-    }
-    if (std::optional<std::int64_t> line = asked.Seen(question, at[0].line)) {
-      char digits[24];
-      auto [end, ec] = std::to_chars(digits, digits + sizeof digits, *line);
-      (void)ec;  // 24 characters hold any 64-bit number
-      warn(at[0], "the same question is asked on line ",
-           std::string_view(digits, static_cast<std::size_t>(end - digits)));
-    }
-    if (std::optional<std::string> why = Untypeable(answer)) {
-      warn(at[1], std::move(*why));
-    } else if (std::optional<char32_t> c = FirstControl(answer, false)) {
-      warn(at[1], "the answer holds a control character (" + CodePoint(*c) +
-                      "), which players can hardly type");
-    }
-    if (!widthTold && fields.size() > 2) {
-      widthTold = true;
-      warn(at[2], "the records have " + std::to_string(fields.size()) +
-                      " fields: the quiz ignores every field after the second");
+      if (std::optional<std::int64_t> line = asked.Seen(t.question, t.hash, t.at[0].line)) {
+        char digits[24];
+        auto [end, ec] = std::to_chars(digits, digits + sizeof digits, *line);
+        (void)ec;  // 24 characters hold any 64-bit number
+        warn(t.at[0], "the same question is asked on line ",
+             std::string_view(digits, static_cast<std::size_t>(end - digits)));
+      }
+      if (std::optional<std::string> why = Untypeable(t.answer)) {
+        warn(t.at[1], std::move(*why));
+      } else if (std::optional<char32_t> c = FirstControl(t.answer, false)) {
+        warn(t.at[1], "the answer holds a control character (" + CodePoint(*c) +
+                          "), which players can hardly type");
+      }
+      if (!widthTold && t.width > 2) {
+        widthTold = true;
+        warn(t.at[2], "the records have " + std::to_string(t.width) +
+                          " fields: the quiz ignores every field after the second");
+      }
     }
   }
+  if (outcome == csv::Outcome::End) {
+    if (summary.problems == 0) {
+      warn({1, 0}, "the file holds no problems: the quiz would ask nothing");
+    }
+    return summary;
+  }
+  ++summary.errors;
+  std::optional<Position> at = records.FaultPosition();
+  report({at ? at->line : 0, at ? at->column + 1 : 0, Severity::Error, records.Error()});
+  return summary;
 }
 
 }  // namespace check

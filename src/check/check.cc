@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cstring>
 #include <optional>
-#include <ranges>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -245,7 +244,7 @@ Summary Check(platform::Reader& reader, const std::function<void(const Finding&)
            Questions::Hash(fields[0])};
       asked.Prefetch(t.hash);
     }
-    for (const Taken& t : batch | std::views::take(taken)) {
+    for (const Taken& t : std::span(batch.data(), taken)) {
       ++summary.problems;
       if (std::optional<char32_t> c = FirstControl(t.question, true)) {
         warn(t.at[0], *c == 0x1B ? "the question holds an escape character (U+001B): asking it "

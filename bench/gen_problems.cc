@@ -1,4 +1,4 @@
-// Writes a benchmark problem file: gen_problems short|mixed BYTES PATH
+// Writes a benchmark problem file: gen_problems short|mixed|clean BYTES PATH
 // BYTES may end in K, M or G (powers of 1024).
 
 #include <cstdio>
@@ -9,8 +9,10 @@
 #include "generate.h"
 
 int main(int argc, char** argv) {
-  if (argc != 4 || (std::string_view(argv[1]) != "short" && std::string_view(argv[1]) != "mixed")) {
-    std::fprintf(stderr, "usage: %s short|mixed BYTES PATH\n", argc > 0 ? argv[0] : "gen_problems");
+  std::string_view name = argc == 4 ? argv[1] : "";
+  if (name != "short" && name != "mixed" && name != "clean") {
+    std::fprintf(stderr, "usage: %s short|mixed|clean BYTES PATH\n",
+                 argc > 0 ? argv[0] : "gen_problems");
     return 2;
   }
   char* unit = nullptr;
@@ -26,7 +28,9 @@ int main(int argc, char** argv) {
     std::perror(argv[3]);
     return 1;
   }
-  bench::Kind kind = std::string_view(argv[1]) == "short" ? bench::Kind::Short : bench::Kind::Mixed;
+  bench::Kind kind = name == "short"   ? bench::Kind::Short
+                     : name == "mixed" ? bench::Kind::Mixed
+                                       : bench::Kind::Clean;
   std::uint64_t records = bench::Generate(
       kind, bytes, [&](std::string_view chunk) { std::fwrite(chunk.data(), 1, chunk.size(), f); });
   if (std::fclose(f) != 0) {

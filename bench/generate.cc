@@ -65,10 +65,13 @@ std::uint64_t Generate(Kind kind, std::uint64_t bytes,
   while (written < bytes) {
     chunk.clear();
     while (chunk.size() < (1u << 16) && written + chunk.size() < bytes) {
-      if (kind == Kind::Short) {
-        AppendShort(chunk, r);
-      } else {
-        AppendMixed(chunk, r, records);
+      switch (kind) {
+        case Kind::Short: AppendShort(chunk, r); break;
+        case Kind::Mixed: AppendMixed(chunk, r, records); break;
+        case Kind::Clean:
+          chunk.append("What is ").append(std::to_string(records)).append(" plus one?,");
+          chunk.append(std::to_string(records + 1)).append("\n");
+          break;
       }
       ++records;
     }

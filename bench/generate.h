@@ -1,6 +1,6 @@
 #pragma once
 
-// Problem files for benchmarks, of two kinds, valid and the same on every run.
+// Problem files for benchmarks, of three kinds, valid and the same on every run.
 
 #include <cstdint>
 #include <functional>
@@ -15,6 +15,9 @@ enum class Kind {
   // About 76 bytes a record: quoted commas, doubled quotes, questions over two
   // lines, CR LF line ends and accented text, mixed.
   Mixed,
+  // "What is 123 plus one?,124\n": every question asked once, no answer that
+  // cannot be typed: a file quiz-check passes in silence.
+  Clean,
 };
 
 // Writes problems of kind, about bytes in all (whole records: at least bytes,

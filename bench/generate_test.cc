@@ -8,7 +8,7 @@
 namespace {
 
 TEST(Generate, WritesValidProblemFilesThatAreTheSameEveryTime) {
-  for (bench::Kind kind : {bench::Kind::Short, bench::Kind::Mixed}) {
+  for (bench::Kind kind : {bench::Kind::Short, bench::Kind::Mixed, bench::Kind::Clean}) {
     std::string text = bench::Generate(kind, 1 << 20);
     EXPECT_EQ(text, bench::Generate(kind, 1 << 20));
     EXPECT_GE(text.size(), 1u << 20);

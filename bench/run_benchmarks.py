@@ -8,6 +8,9 @@ programs run after run and taking medians:
     asked for (the fastest way this machine has to hold the bytes), and a
     freshly malloc'ed buffer, as a plain program would; and against `wc -l`;
   - peak resident memory, against file size + 4 bytes a problem + 16 MiB;
+  - quiz-check on each file, its findings written to /dev/null, against the
+    quiz's load; a third kind of file, every question asked once and no
+    trap in it, is checked as well;
   - start-up to "Ready to start?" on the sample file, against /bin/true;
   - the time limit: how late the process ends after its deadline, and the
     processor time it used while it waited;
@@ -46,10 +49,10 @@ def drop_caches_hint(path):
             pass
 
 
-def load_benchmark(args, quiz, baseline, kind, path, problems):
+def load_benchmark(args, quiz, baseline, kind, path, problems, check):
     size = os.path.getsize(path)
     drop_caches_hint(path)
-    times = {"quiz": [], "huge-page read": [], "malloc+read": [], "wc -l": []}
+    times = {"quiz": [], "huge-page read": [], "malloc+read": [], "wc -l": [], "quiz-check": []}
     peaks = {"quiz": [], "malloc+read": []}
     for _ in range(args.runs):
         # With no standard input the quiz loads the file, meets the end of
@@ -69,6 +72,10 @@ def load_benchmark(args, quiz, baseline, kind, path, problems):
         peaks["malloc+read"].append(rss)
         t, _, _ = wait_run(["wc", "-l", path])
         times["wc -l"].append(t)
+        t, _, status = wait_run([check, path])
+        if status > 1:
+            sys.exit(f"quiz-check found an error in {path}")
+        times["quiz-check"].append(t)
     med = {k: statistics.median(v) for k, v in times.items()}
     low = {k: min(v) for k, v in times.items()}
     high = {k: max(v) for k, v in times.items()}
@@ -83,7 +90,8 @@ def load_benchmark(args, quiz, baseline, kind, path, problems):
     print(f"  quiz peak RSS  {peak / (1 << 20):7.1f} MiB  (budget {budget / (1 << 20):.1f} MiB: "
           f"file + 4 B a problem + 16 MiB; {(peak - size) / max(problems, 1):.1f} B a problem over the file)")
     print(f"  malloc+read peak RSS {max(peaks['malloc+read']) / (1 << 20):.1f} MiB")
-    return med["quiz"] / med["huge-page read"], peak <= budget
+    print(f"  quiz-check: {med['quiz-check'] / med['quiz']:5.2f} x quiz load")
+    return med["quiz"] / med["huge-page read"], peak <= budget, med["quiz-check"] / med["quiz"]
 
 
 def read_until(fd, text, deadline):
@@ -202,7 +210,8 @@ def main():
     quiz = os.path.join(args.build, "quiz")
     baseline = os.path.join(args.build, "bench", "read_baseline")
     gen = os.path.join(args.build, "bench", "gen_problems")
-    for exe in (quiz, baseline, gen):
+    check = os.path.join(args.build, "quiz-check")
+    for exe in (quiz, baseline, gen, check):
         if not os.access(exe, os.X_OK):
             sys.exit(f"{exe} is missing: build the release preset first")
 
@@ -210,12 +219,12 @@ def main():
     os.makedirs(tmp, exist_ok=True)
     try:
         results = {}
-        for kind in ("mixed", "short"):
+        for kind in ("mixed", "short", "clean"):
             path = os.path.join(tmp, f"{kind}.csv")
             out = subprocess.run([gen, kind, f"{args.size}M", path], check=True,
                                  capture_output=True, text=True)
             problems = int(out.stdout)
-            results[kind] = load_benchmark(args, quiz, baseline, kind, path, problems)
+            results[kind] = load_benchmark(args, quiz, baseline, kind, path, problems, check)
             if not args.keep:
                 os.remove(path)
         sample_dir = os.path.join(here, "..")
@@ -229,6 +238,9 @@ def main():
                   f"{'met' if results[kind][0] <= 1.3 else 'NOT met'}")
         print(f"  peak memory within budget: mixed {'met' if results['mixed'][1] else 'NOT met'}, "
               f"short {'met' if results['short'][1] else 'NOT met'}")
+        for kind in ("clean", "mixed", "short"):
+            print(f"  quiz-check on {kind} <= 2 x quiz load: {results[kind][2]:.2f} x "
+                  f"{'met' if results[kind][2] <= 2 else 'NOT met'}")
         print(f"  start-up <= 2.5 x /bin/true: {startup:.2f} x {'met' if startup <= 2.5 else 'NOT met'}")
         print(f"  time limit within 5 ms: {late * 1000:.2f} ms {'met' if late <= 0.005 else 'NOT met'}")
     finally:

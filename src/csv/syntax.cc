@@ -88,7 +88,14 @@ Scan WidestScan() {
 }
 
 bool UseScan(Scan scan) {
-  if (scan > WidestScan()) return false;
+  bool built = scan == Scan::Bytes;
+#if defined(__SSE2__)
+  built = built || scan == Scan::Sse2;
+#endif
+#if QUIZ_HAVE_AVX2_SCAN
+  built = built || scan == Scan::Avx2;
+#endif
+  if (!built || scan > WidestScan()) return false;
   classify.store(ClassifierOf(scan), std::memory_order_relaxed);
   return true;
 }

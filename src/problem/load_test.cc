@@ -220,6 +220,35 @@ TEST_F(LargeFile, ReadsInPartsWhatOneReadWouldGive) {
   EXPECT_TRUE(across.problems == Load(spanning).problems);
 }
 
+// A file that is not the size it was said to be, or cannot be read at an
+// offset, is read in one part, to its end, all the same.
+TEST(ReadProblems, ReadsInOnePartWhatTheTwoPartReadCannotTake) {
+  std::string file;
+  for (int i = 0; file.size() < (std::size_t{5} << 20); ++i)
+    file += "q" + std::to_string(i) + ",a\n";
+  const Loaded whole = Load(file);
+  ASSERT_EQ(whole.error, "");
+  struct Case {
+    const char* what;
+    std::uint64_t hint;
+    std::optional<std::string> readAtError;
+  };
+  const Case cases[] = {
+      {"as said", file.size(), std::nullopt},
+      {"grown", file.size() - 100, std::nullopt},
+      {"shrunk", file.size() + 100, std::nullopt},
+      {"failing at an offset", file.size(), "read test.csv: input/output error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StringReader r(file, 1 << 20);
+    r.WithSizeHint(c.hint).WithReadAt(c.readAtError);
+    Loaded l = Load(r);
+    EXPECT_EQ(l.error, "");
+    EXPECT_TRUE(l.problems == whole.problems);
+  }
+}
+
 TEST_F(LargeFile, ReportsTheFirstFaultOfEitherHalfExactly) {
   std::string file;
   while (file.size() < (std::size_t{5} << 20)) file += "q,a\n";

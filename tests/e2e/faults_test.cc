@@ -199,6 +199,32 @@ TEST_F(Faults, AProblemFileThatOutgrowsMemoryEndsInTheReport) {
   ExpectReport(r, "", "Error reading CSV: read fifo.csv: cannot allocate memory");
 }
 
+// A file large enough to be read in two parts at once is read in one part
+// when anything of the two-part read fails: no thread to be had, no read at
+// an offset, no memory for the block or for a part's lengths.
+TEST_F(Faults, ALargeFileIsReadInOnePartWhenTheTwoPartReadCannotBeHad) {
+  SKIP_IF_STATIC();
+  std::string many;
+  for (int i = 0; many.size() < (std::size_t{6} << 20); ++i) many += "q,a\n";
+  Write("problems.csv", many);
+  Invocation how = Quiz({"-timer", "0"});
+  how.input = "\n";
+  const std::string faults[] = {
+      "pthread_create:11,pthread_create:11:1",  // neither the reads nor the parts get one
+      "pread64:5",
+      "mmap:12",    // the block of the file
+      "mmap:12:1",  // a part's lengths
+      "mremap:12",  // a part's lengths, growing
+  };
+  for (const std::string& fault : faults) {
+    SCOPED_TRACE(fault);
+    Result r = RunWithFaults(how, {"QUIZ_TEST_FAIL=" + fault});
+    EXPECT_EQ(r.out, "Ready to start?\nYou got 0 questions right!\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+  }
+}
+
 // Only a 32-bit machine can be given a file larger than its address space:
 // the program must say at once that it cannot hold it, and neither crash nor
 // take a size that wrapped around.

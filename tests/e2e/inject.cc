@@ -8,13 +8,15 @@
 //                            and a write takes at most 3 bytes at a time; the
 //                            wait for the descriptor is interrupted once;
 //   QUIZ_TEST_FAIL=CALL:ERRNO[:SKIP][,...]
-//                            CALL (open, fcntl, fstat, mmap or mremap) fails with
-//                            the error number ERRNO, after SKIP calls that
-//                            succeed (default 0); later calls succeed.
+//                            CALL (open, fcntl, fstat, mmap, mremap, pread64 or
+//                            pthread_create) fails with the error number ERRNO,
+//                            after SKIP calls that succeed (default 0); later
+//                            calls succeed.
 
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -147,6 +149,20 @@ void* mremap(void* old, size_t oldSize, size_t newSize, int flags, ...) {
   static const auto real = Real<void* (*)(void*, size_t, size_t, int, ...)>("mremap");
   if (Fails("mremap")) return MAP_FAILED;
   return real(old, oldSize, newSize, flags);
+}
+
+ssize_t pread64(int fd, void* buf, size_t n, off_t offset) {
+  static const auto real = Real<ssize_t (*)(int, void*, size_t, off_t)>("pread64");
+  if (Fails("pread64")) return -1;
+  return real(fd, buf, n, offset);
+}
+
+int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*),
+                   void* arg) {
+  static const auto real =
+      Real<int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*)>("pthread_create");
+  if (Fails("pthread_create")) return errno;  // an error number, not -1, as threads report them
+  return real(thread, attr, start, arg);
 }
 
 }  // extern "C"

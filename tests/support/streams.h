@@ -31,6 +31,13 @@ class StringReader final : public platform::Reader {
     hint = size;
     return *this;
   }
+  // Lets the text be read at an offset, as a regular file can be; with
+  // error, every such read fails so.
+  StringReader& WithReadAt(std::optional<std::string> error = std::nullopt) {
+    readAt = true;
+    readAtFailure = std::move(error);
+    return *this;
+  }
 
   platform::ReadResult Read(std::span<char> buf) override {
     ++reads;
@@ -45,6 +52,15 @@ class StringReader final : public platform::Reader {
     return {n, std::nullopt};
   }
   std::optional<std::uint64_t> SizeHint() override { return hint; }
+  std::optional<platform::ReadResult> ReadAt(std::span<char> buf, std::uint64_t offset) override {
+    if (!readAt) return std::nullopt;
+    if (readAtFailure) return platform::ReadResult{0, readAtFailure};
+    std::size_t at = taken + static_cast<std::size_t>(offset);
+    if (at >= text.size()) return platform::ReadResult{};
+    std::size_t n = std::min({buf.size(), chunk, text.size() - at});
+    text.copy(buf.data(), n, at);
+    return platform::ReadResult{n, std::nullopt};
+  }
   std::string_view Name() const override { return "test.csv"; }
 
   // The bytes not yet taken.
@@ -60,6 +76,8 @@ class StringReader final : public platform::Reader {
   std::optional<std::size_t> failAt;
   std::string failure;
   std::optional<std::uint64_t> hint;
+  bool readAt = false;
+  std::optional<std::string> readAtFailure;
 };
 
 // Keeps every write whole; fails every write when made with an error text.

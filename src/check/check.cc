@@ -127,7 +127,11 @@ class Questions {
   std::optional<std::int64_t> Seen(std::string_view question, std::uint64_t h, std::int64_t line) {
     auto offset = static_cast<std::uint64_t>(question.data() - base);
     if (question.size() > Low24 || offset > Low40) return std::nullopt;
-    if (2 * (count + 1) > capacity && !Grow()) return std::nullopt;
+    if (exhausted) return std::nullopt;
+    if (2 * (count + 1) > capacity && !Grow()) {
+      exhausted = true;
+      return std::nullopt;
+    }
     std::uint64_t place = std::uint64_t{question.size()} << 40 | offset;
     Slot* slots = Slots();
     for (std::size_t i = Home(h);; i = (i + 1) & (capacity - 1)) {
@@ -143,6 +147,9 @@ class Questions {
       }
     }
   }
+
+  // Whether memory ran out for the table: later questions are not compared.
+  [[nodiscard]] bool Exhausted() const { return exhausted; }
 
  private:
   static constexpr std::uint64_t Low40 = (std::uint64_t{1} << 40) - 1;
@@ -164,8 +171,7 @@ class Questions {
   Slot* Slots() const { return reinterpret_cast<Slot*>(block.data()); }
   std::size_t Home(std::uint64_t h) const { return h & (capacity - 1); }
 
-  // Doubles the table; false when memory runs out, and questions are then no
-  // longer compared (the check goes on without them).
+  // Doubles the table; false when memory runs out.
   bool Grow() {
     std::size_t bigger = capacity == 0 ? 1024 : 2 * capacity;
     platform::Region old = std::move(block);
@@ -190,6 +196,7 @@ class Questions {
   platform::Region block;
   std::size_t capacity = 0;  // slots, a power of two
   std::size_t count = 0;
+  bool exhausted = false;
 };
 
 }  // namespace
@@ -218,7 +225,7 @@ Summary Check(platform::Reader& reader, const std::function<void(const Finding&)
   csv::RecordReader records(bytes, std::move(contents.error), /*minFields=*/2);
   records.KeepPositions();
   Questions asked(bytes.data());
-  bool widthTold = false;
+  bool widthTold = false, exhaustionTold = false;
   // Records are taken a batch at a time: the slots of their questions are
   // asked for at once, then each record is checked in turn, its findings in
   // the order of their places (the question's, the answer's, the fields
@@ -258,6 +265,11 @@ Summary Check(platform::Reader& reader, const std::function<void(const Finding&)
         (void)ec;  // 24 characters hold any 64-bit number
         warn(t.at[0], "the same question is asked on line ",
              std::string_view(digits, static_cast<std::size_t>(end - digits)));
+      } else if (asked.Exhausted() && !exhaustionTold) {
+        exhaustionTold = true;
+        warn(t.at[0],
+             "no memory is left to remember the questions: from here on, a question asked "
+             "again is not found");
       }
       if (std::optional<std::string> why = Untypeable(t.answer)) {
         warn(t.at[1], std::move(*why));

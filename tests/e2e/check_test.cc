@@ -153,6 +153,30 @@ TEST_F(CheckProgram, AnswersHelpAndVersionAndRejectAWrongCommandLine) {
   }
 }
 
+// With no memory left for the table of questions, the check goes on, and
+// says from where a question asked again is no longer found.
+TEST_F(CheckProgram, SaysWhereItStopsComparingQuestionsWhenMemoryRunsOut) {
+#ifdef QUIZ_STATIC
+  GTEST_SKIP() << "a program linked statically loads no preloaded library";
+#endif
+  std::string file;
+  for (int i = 1; i <= 600; ++i) file += "q" + std::to_string(i) + ",a\n";
+  Write("f.csv", file + "q1,a\n");
+  Invocation how;
+  how.program = e2e::CheckProgram();
+  how.args = {"f.csv"};
+  how.cwd = dir;
+  // The file's block, the table's first block, then its second fails.
+  how.env = {"QUIZ_TEST_FAIL=mmap:12:2", "LD_PRELOAD=" INJECT_LIBRARY,
+             "ASAN_OPTIONS=verify_asan_link_order=0"};
+  Result r = e2e::Run(how);
+  EXPECT_EQ(r.out,
+            "f.csv:513:1: warning: no memory is left to remember the questions: from here on, a "
+            "question asked again is not found\n"
+            "f.csv: 601 problems, 0 errors, 1 warning\n");
+  EXPECT_EQ(r.status, 1);
+}
+
 TEST_F(CheckProgram, ReportsOutputThatCannotBeWritten) {
   Write("warn.csv", "q,\n");
   int full = open("/dev/full", O_WRONLY | O_CLOEXEC);

@@ -35,8 +35,8 @@ bool IsControl(char32_t c) {
   return (c < 0x20 && c != '\t' && c != '\n') || (c >= 0x7F && c <= 0x9F);
 }
 
-// Whether every byte of s is a printable ASCII character, a space included:
-// most texts are, and need no decoding.
+// Whether every byte of s is printable ASCII from lowest on (0x20 takes the
+// space in, 0x21 leaves it out): most texts are, and need no decoding.
 bool PlainAscii(std::string_view s, unsigned char lowest) {
   for (char c : s) {
     auto b = static_cast<unsigned char>(c);

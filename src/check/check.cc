@@ -169,7 +169,7 @@ class Questions {
   }
 
   Slot* Slots() const { return reinterpret_cast<Slot*>(block.data()); }
-  std::size_t Home(std::uint64_t h) const { return h & (capacity - 1); }
+  std::size_t Home(std::uint64_t h) const { return static_cast<std::size_t>(h & (capacity - 1)); }
 
   // Doubles the table; false when memory runs out.
   bool Grow() {
@@ -184,7 +184,7 @@ class Questions {
     const auto* from = reinterpret_cast<const Slot*>(old.data());
     for (std::size_t k = 0; k < capacity; ++k) {
       if (from[k].line == 0) continue;
-      std::size_t i = from[k].hash & (bigger - 1);
+      std::size_t i = static_cast<std::size_t>(from[k].hash & (bigger - 1));
       while (slots[i].line != 0) i = (i + 1) & (bigger - 1);
       slots[i] = from[k];
     }

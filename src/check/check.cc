@@ -19,13 +19,13 @@ namespace {
 
 using Position = csv::RecordReader::Position;
 
+// A control character's number as Unicode writes it: U+ and four hex digits,
+// which hold every control.
 std::string CodePoint(char32_t c) {
   static const char digits[] = "0123456789ABCDEF";
-  std::string hex;
-  for (int shift = 20; shift >= 0; shift -= 4) hex += digits[(c >> shift) & 0xF];
-  std::size_t first = hex.find_first_not_of('0');
-  // At least four digits, as U+ numbers are written.
-  return "U+" + hex.substr(std::min<std::size_t>(first, hex.size() - 4));
+  std::string s = "U+";
+  for (int shift = 12; shift >= 0; shift -= 4) s += digits[(c >> shift) & 0xF];
+  return s;
 }
 
 // A character that moves the cursor, rings, erases or starts a sequence when
@@ -62,30 +62,25 @@ std::optional<std::string> Untypeable(std::string_view answer) {
   if (answer.empty()) return "the answer is empty: no typed answer can match it";
   if (PlainAscii(answer, 0x21)) return std::nullopt;  // one word, no blank
   if (!utf8::Valid(answer)) return "the answer is not valid UTF-8: typing can never produce it";
-  bool blankFirst = false, blankLast = false, blankInside = false, anyWord = false;
-  bool first = true, sawBlankAfterWord = false;
+  // The words are the runs of characters that are not blanks.
+  std::size_t words = 0;
+  bool blankFirst = false, blank = true;  // blank: the last character read is one
   for (std::string_view s = answer; !s.empty();) {
     utf8::Rune r = utf8::Decode(s);
+    bool wasBlank = blank;
+    blank = scan::IsBlank(r.value);
+    if (s.data() == answer.data()) blankFirst = blank;
+    if (wasBlank && !blank) ++words;
     s.remove_prefix(r.size);
-    bool blank = scan::IsBlank(r.value);
-    if (first) blankFirst = blank;
-    first = false;
-    if (blank) {
-      if (anyWord) sawBlankAfterWord = true;
-    } else {
-      if (sawBlankAfterWord) blankInside = true;
-      anyWord = true;
-    }
-    blankLast = blank;
   }
-  if (!anyWord) return "the answer is only blanks: no typed answer can match it";
+  if (words == 0) return "the answer is only blanks: no typed answer can match it";
   if (blankFirst) {
     return "the answer starts with a blank, which typed answers lose: no typed answer can match it";
   }
-  if (blankLast) {
+  if (blank) {
     return "the answer ends with a blank, which typed answers lose: no typed answer can match it";
   }
-  if (blankInside) {
+  if (words > 1) {
     return "the answer is two words or more, and a typed line of two words ends the quiz: no typed "
            "answer can match it";
   }

@@ -50,7 +50,6 @@ class RecordReader {
   struct Position {
     std::int64_t line;
     std::int64_t column;
-    bool operator==(const Position&) const = default;
   };
 
   // Keeps, from the next record on, where each field begins (its first byte,

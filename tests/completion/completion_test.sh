@@ -32,16 +32,19 @@ nl='
 '
 case $shell in
   bash)
-    # Words as bash splits the line: "=" is a word of its own.
+    # Words as bash splits the line ("=" is a word of its own), the first the
+    # program: its script is loaded, and the function it registered is called.
     complete_bash() {
       bash --norc --noprofile -c '
-        . "$1/quiz.bash"
+        . "$1/$2.bash"
         shift
         COMP_WORDS=("$@")
         COMP_CWORD=$(($# - 1))
         COMP_LINE="$*"
         COMP_POINT=${#COMP_LINE}
-        _quiz
+        set -- $(complete -p "$1")
+        [ "$2" = -F ] || exit 1
+        "$3"
         printf "%s\n" "${COMPREPLY[@]}"' bash "$completions" "$@"
     }
     expect "options" "-file$nl-help$nl-timer" "$(complete_bash quiz -)"
@@ -59,23 +62,15 @@ case $shell in
     expect "nothing after an argument" "" "$(complete_bash quiz a.csv -)"
     expect "nothing for a plain word" "" "$(complete_bash quiz '')"
 
-    complete_check() {
-      bash --norc --noprofile -c '
-        . "$1/quiz-check.bash"
-        shift
-        COMP_WORDS=("$@")
-        COMP_CWORD=$(($# - 1))
-        _quiz_check
-        printf "%s\n" "${COMPREPLY[@]}"' bash "$completions" "$@"
-    }
-    expect "check: options" "--quiet$nl--help$nl--version$nl--" "$(complete_check quiz-check -)"
-    expect "check: files" "a.csv${nl}b.csv${nl}sub${nl}with space.csv" "$(complete_check quiz-check '')"
-    expect "check: more files" "sub/c.csv" "$(complete_check quiz-check --quiet a.csv sub/)"
-    expect "check: no options after --" "" "$(complete_check quiz-check -- -)"
+    expect "check: options" "--quiet$nl--help$nl--version$nl--" "$(complete_bash quiz-check -)"
+    expect "check: files" "a.csv${nl}b.csv${nl}sub${nl}with space.csv" "$(complete_bash quiz-check '')"
+    expect "check: more files" "sub/c.csv" "$(complete_bash quiz-check --quiet a.csv sub/)"
+    expect "check: no options after --" "" "$(complete_bash quiz-check -- -)"
     ;;
   fish)
+    # The line's first word is the program whose script is loaded.
     complete_fish() {
-      fish --no-config -c "source '$completions/quiz.fish'; complete -C'$1'" | cut -f1
+      fish --no-config -c "source '$completions/${1%% *}.fish'; complete -C'$1'" | cut -f1
     }
     expect "options" "-file$nl-help$nl-timer$nl--file$nl--help$nl--timer" "$(complete_fish 'quiz -')"
     expect "files after -file" "a.csv${nl}b.csv${nl}sub/${nl}with space.csv" "$(complete_fish 'quiz -file ')"
@@ -86,12 +81,9 @@ case $shell in
     expect "nothing after -timer" "" "$(complete_fish 'quiz -timer ')"
     expect "no files as plain words" "" "$(complete_fish 'quiz ')"
 
-    check_fish() {
-      fish --no-config -c "source '$completions/quiz-check.fish'; complete -C'$1'" | cut -f1
-    }
-    expect "check: options" "--quiet$nl--help$nl--version" "$(check_fish 'quiz-check --')"
-    expect "check: files" "a.csv${nl}b.csv${nl}sub/${nl}with space.csv" "$(check_fish 'quiz-check ')"
-    expect "check: files in a folder" "sub/c.csv" "$(check_fish 'quiz-check a.csv sub/')"
+    expect "check: options" "--quiet$nl--help$nl--version" "$(complete_fish 'quiz-check --')"
+    expect "check: files" "a.csv${nl}b.csv${nl}sub/${nl}with space.csv" "$(complete_fish 'quiz-check ')"
+    expect "check: files in a folder" "sub/c.csv" "$(complete_fish 'quiz-check a.csv sub/')"
     ;;
   zsh)
     # Loaded by compinit from the folder, as the shell finds it once installed.

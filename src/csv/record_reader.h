@@ -58,6 +58,12 @@ class RecordReader {
   void KeepPositions() { keepPositions = true; }
   [[nodiscard]] std::span<const Position> Positions() const { return positions; }
 
+  // The text not read yet, which starts at the start of a line: the rest of
+  // the text, for a leaner reader to go on with. Its first line is the one
+  // after LinesRead().
+  [[nodiscard]] std::span<char> Unread() const { return {pos, end}; }
+  [[nodiscard]] std::int64_t LinesRead() const { return line; }
+
   // Where the fault that Error() describes lies: at the start of the record
   // of the wrong width, or where a parse error is reported. nullopt for a
   // read failure, or before any error.

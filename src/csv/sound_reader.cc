@@ -10,12 +10,15 @@ Outcome SoundReader::Next() {
     if (pos == end) return Outcome::End;
     if (*pos == '\n') {
       ++pos;
+      ++breaks;
     } else if (*pos == '\r' && (pos + 1 == end || pos[1] == '\n')) {
+      breaks += pos + 1 == end ? 0 : 1;
       pos += pos + 1 == end ? 1 : 2;
     } else {
       break;
     }
   }
+  startBreaks = breaks;
   std::size_t fields = 0;
   // Keeps a field's value: the first two are yielded, the rest only counted.
   auto keep = [&](std::string_view value) {
@@ -43,6 +46,7 @@ Outcome SoundReader::Next() {
       if (fieldEnd > p && fieldEnd[-1] == '\r') --fieldEnd;
       keep({p, static_cast<std::size_t>(fieldEnd - p)});
       pos = s == end ? end : s + 1;
+      breaks += s == end ? 0 : 1;
       break;
     }
     char* content = p + 1;
@@ -56,6 +60,7 @@ Outcome SoundReader::Next() {
         continue;
       }
       if (*s == '\n') {
+        ++breaks;
         rewrite = rewrite || s[-1] == '\r';
         search = s + 1;
         continue;
@@ -72,9 +77,11 @@ Outcome SoundReader::Next() {
         p = next + 1;
       } else if (next == end || *next == '\n') {
         pos = next == end ? end : next + 1;
+        breaks += next == end ? 0 : 1;
         more = false;
       } else if (*next == '\r' && (next + 1 == end || next[1] == '\n')) {
         pos = next + 1 == end ? end : next + 2;
+        breaks += next + 1 == end ? 0 : 1;
         more = false;
       } else {
         return Stop();

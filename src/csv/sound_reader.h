@@ -4,6 +4,7 @@
 // anyone knows, sound records only: the parts of a large file read at once.
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -33,6 +34,10 @@ class SoundReader {
   [[nodiscard]] std::string_view Second() const { return second; }
   // The number of fields of every record read; 0 before the first.
   [[nodiscard]] std::size_t Width() const { return width; }
+  // The line on which the last record began; the text's first line is 1.
+  [[nodiscard]] std::int64_t StartLine() const { return startBreaks + 1; }
+  // The line feeds read so far: after End, the lines of the text.
+  [[nodiscard]] std::int64_t Breaks() const { return breaks; }
 
  private:
   Outcome Stop();
@@ -43,6 +48,8 @@ class SoundReader {
   Scanner scanner;
   std::string_view first, second;
   std::size_t width = 0;
+  std::int64_t breaks = 0;  // the line feeds read
+  std::int64_t startBreaks = 0;
   bool stopped = false;
 };
 

@@ -2,29 +2,48 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "csv/record_reader.h"
 
 namespace {
 
-using Pairs = std::vector<std::pair<std::string, std::string>>;
+// The first two fields of a record, and the line it starts on.
+struct Pair {
+  std::int64_t line;
+  std::string first, second;
+  bool operator==(const Pair&) const = default;
+};
+using Pairs = std::vector<Pair>;
 
-// The first two fields of each record, or nullopt where the lean reader stops.
+void PrintTo(const Pair& p, std::ostream* os) {
+  *os << p.line << ": " << testing::PrintToString(p.first) << ", "
+      << testing::PrintToString(p.second);
+}
+
+// The records, or nullopt where the lean reader stops.
 std::optional<Pairs> Lean(std::string text, std::size_t minFields = 2) {
+  auto breaks = static_cast<std::int64_t>(std::count(text.begin(), text.end(), '\n'));
   csv::SoundReader reader(text, minFields);
   Pairs pairs;
   for (;;) {
     switch (reader.Next()) {
-      case csv::Outcome::End: return pairs;
+      case csv::Outcome::End:
+        EXPECT_EQ(reader.Breaks(), breaks) << "every line feed is counted once";
+        return pairs;
       case csv::Outcome::Error:
         EXPECT_EQ(reader.Next(), csv::Outcome::Error) << "a stop must stay";
         return std::nullopt;
-      case csv::Outcome::Record: pairs.emplace_back(reader.First(), reader.Second()); break;
+      case csv::Outcome::Record:
+        pairs.push_back({reader.StartLine(), std::string(reader.First()),
+                         std::string(reader.Second())});
+        break;
     }
   }
 }
@@ -39,7 +58,8 @@ std::optional<Pairs> Full(std::string text, std::size_t minFields = 2) {
       case csv::Outcome::Error: return std::nullopt;
       case csv::Outcome::Record: {
         auto f = reader.Fields();
-        pairs.emplace_back(f[0], f.size() > 1 ? f[1] : std::string_view());
+        pairs.push_back({reader.StartLine(), std::string(f[0]),
+                         std::string(f.size() > 1 ? f[1] : std::string_view())});
         break;
       }
     }
@@ -82,7 +102,7 @@ TEST(SoundReader, StopsAtAnythingButSoundRecords) {
     EXPECT_FALSE(Full(text));
     EXPECT_FALSE(Lean(text));
   }
-  EXPECT_EQ(Lean("just one\n", 1), (Pairs{{"just one", ""}}));
+  EXPECT_EQ(Lean("\njust one\n", 1), (Pairs{{2, "just one", ""}}));
 }
 
 // Random texts of the pieces that matter: the lean reader yields what the

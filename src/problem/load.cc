@@ -1,14 +1,12 @@
 #include "problem/load.h"
 
 #include <cstdint>
-#include <cstring>
 #include <span>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "csv/record_reader.h"
 #include "csv/sound_reader.h"
+#include "platform/halves.h"
 
 namespace problem {
 namespace {
@@ -16,22 +14,6 @@ namespace {
 // Below this size one thread reads and parses the file: a second one would
 // cost more to start than it saves.
 constexpr std::uint64_t TwoPartsFrom = std::uint64_t{4} << 20;
-
-// Runs first on this thread and second on another at once, or after first
-// where no thread can be started.
-template <typename First, typename Second>
-void AtOnce(First first, Second second) {
-  std::thread other;
-  try {
-    other = std::thread(second);
-  } catch (const std::system_error&) {
-    first();
-    second();
-    return;
-  }
-  first();
-  other.join();
-}
 
 // The problems of one part of a file, packed into the front of that part.
 struct Part {
@@ -57,38 +39,12 @@ void Parse(std::span<char> text, Part& part) {
   }
 }
 
-// Reads the n bytes at offset into at; false when the stream cannot be read
-// at an offset, fails, or ends before them.
-bool ReadExactly(platform::Reader& reader, char* at, std::size_t n, std::uint64_t offset) {
-  while (n > 0) {
-    std::optional<platform::ReadResult> got = reader.ReadAt({at, n}, offset);
-    if (!got || got->error || got->count == 0) return false;
-    at += got->count;
-    n -= got->count;
-    offset += got->count;
-  }
-  return true;
-}
-
-// The file read in two halves at once, one a thread, then parsed in two
-// parts at once; nullopt where anything but sound records was met.
+// The file read in two halves at once, then parsed in two parts at once;
+// nullopt where anything but sound records was met.
 std::optional<List> ReadInParts(platform::Reader& reader) {
-  std::optional<std::uint64_t> hint = reader.SizeHint();
-  if (!hint || *hint < TwoPartsFrom || *hint >= SIZE_MAX) return std::nullopt;
-  auto size = static_cast<std::size_t>(*hint);
-  platform::Region block;
-  if (!block.Reserve(size + 1)) return std::nullopt;
-  std::size_t middle = size / 2;
-  bool firstRead = false, secondRead = false;
-  char* text = block.data();
-  AtOnce([&] { firstRead = ReadExactly(reader, text, middle, 0); },
-         [&] { secondRead = ReadExactly(reader, text + middle, size - middle, middle); });
-  // A file that grew since its size was taken is read in one part, to its end.
-  std::optional<platform::ReadResult> after = reader.ReadAt({text + size, 1}, size);
-  if (!firstRead || !secondRead || !after || after->error || after->count != 0) {
-    return std::nullopt;
-  }
-  return ParseInParts(std::move(block), size, middle);
+  std::optional<platform::Halves> file = platform::ReadInHalves(reader, TwoPartsFrom);
+  if (!file) return std::nullopt;
+  return ParseInParts(std::move(file->block), file->size, file->size / 2);
 }
 
 // The problems of the whole file, read and parsed by this thread alone.
@@ -117,16 +73,14 @@ LoadedProblems ReadInOne(platform::Reader& reader) {
 
 std::optional<List> ParseInParts(platform::Region block, std::size_t size, std::size_t middle) {
   char* text = block.data();
-  const void* lineEnd = middle < size ? std::memchr(text + middle, '\n', size - middle) : nullptr;
-  std::size_t split =
-      lineEnd ? static_cast<std::size_t>(static_cast<const char*>(lineEnd) - text) + 1 : size;
+  std::size_t split = platform::LineAfter({text, size}, middle);
   // Each part is parsed as a text of its own, and its problems are packed
   // into its own front, in a list that borrows the part's bytes and no more:
   // neither thread touches a byte of the other's part.
   List whole(std::move(block));
   Part first{List(platform::Region::Within(text, split))};
   Part second{List(platform::Region::Within(text + split, size - split))};
-  AtOnce(
+  platform::AtOnce(
       [&] {
         Parse({text, split}, first);
       },

@@ -160,7 +160,7 @@ TEST_F(CheckProgram, SaysWhereItStopsComparingQuestionsWhenMemoryRunsOut) {
   GTEST_SKIP() << "a program linked statically loads no preloaded library";
 #endif
   std::string file;
-  for (int i = 1; i <= 600; ++i) file += "q" + std::to_string(i) + ",a\n";
+  for (int i = 1; i <= 1000; ++i) file += "q" + std::to_string(i) + ",a\n";
   Write("f.csv", file + "q1,a\n");
   Invocation how;
   how.program = e2e::CheckProgram();
@@ -171,9 +171,9 @@ TEST_F(CheckProgram, SaysWhereItStopsComparingQuestionsWhenMemoryRunsOut) {
              "ASAN_OPTIONS=verify_asan_link_order=0"};
   Result r = e2e::Run(how);
   EXPECT_EQ(r.out,
-            "f.csv:513:1: warning: no memory is left to remember the questions: from here on, a "
+            "f.csv:714:1: warning: no memory is left to remember the questions: from here on, a "
             "question asked again is not found\n"
-            "f.csv: 601 problems, 0 errors, 1 warning\n");
+            "f.csv: 1001 problems, 0 errors, 1 warning\n");
   EXPECT_EQ(r.status, 1);
 }
 

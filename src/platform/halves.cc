@@ -1,0 +1,49 @@
+#include "platform/halves.h"
+
+#include <cstring>
+
+namespace platform {
+namespace {
+
+// Reads the n bytes at offset into at; false when the stream cannot be read
+// at an offset, fails, or ends before them.
+bool ReadExactly(Reader& reader, char* at, std::size_t n, std::uint64_t offset) {
+  while (n > 0) {
+    std::optional<ReadResult> got = reader.ReadAt({at, n}, offset);
+    if (!got || got->error || got->count == 0) return false;
+    at += got->count;
+    n -= got->count;
+    offset += got->count;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<Halves> ReadInHalves(Reader& reader, std::uint64_t from) {
+  std::optional<std::uint64_t> hint = reader.SizeHint();
+  if (!hint || *hint < from || *hint >= SIZE_MAX) return std::nullopt;
+  Halves whole;
+  whole.size = static_cast<std::size_t>(*hint);
+  if (!whole.block.Reserve(whole.size + 1)) return std::nullopt;
+  std::size_t middle = whole.size / 2;
+  bool firstRead = false, secondRead = false;
+  char* text = whole.block.data();
+  AtOnce([&] { firstRead = ReadExactly(reader, text, middle, 0); },
+         [&] { secondRead = ReadExactly(reader, text + middle, whole.size - middle, middle); });
+  // A file that grew since its size was taken is read in one part, to its end.
+  std::optional<ReadResult> after = reader.ReadAt({text + whole.size, 1}, whole.size);
+  if (!firstRead || !secondRead || !after || after->error || after->count != 0) {
+    return std::nullopt;
+  }
+  return whole;
+}
+
+std::size_t LineAfter(std::span<const char> text, std::size_t middle) {
+  if (middle >= text.size()) return text.size();
+  const void* lineEnd = std::memchr(text.data() + middle, '\n', text.size() - middle);
+  return lineEnd ? static_cast<std::size_t>(static_cast<const char*>(lineEnd) - text.data()) + 1
+                 : text.size();
+}
+
+}  // namespace platform

@@ -1,0 +1,54 @@
+#pragma once
+
+// Large regular files read in two halves at once, and the work on them done
+// in two parts at once, one a thread.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <system_error>
+#include <thread>
+
+#include "platform/io.h"
+#include "platform/region.h"
+
+namespace platform {
+
+// Runs first on this thread and second on another at once, or after first
+// where no thread can be started.
+template <typename First, typename Second>
+void AtOnce(First first, Second second) {
+  std::thread other;
+  try {
+    other = std::thread(second);
+  } catch (const std::system_error&) {
+    first();
+    second();
+    return;
+  }
+  first();
+  other.join();
+}
+
+// A whole file in memory: its size bytes at the front of block, which has
+// one byte to spare beyond them.
+struct Halves {
+  Region block;
+  std::size_t size = 0;
+};
+
+// Reads a regular file of at least `from` bytes from the stream's position to
+// its end, in two halves at once, one a thread. nullopt for anything else: a
+// stream that cannot be read at an offset, a smaller file, a failed read, a
+// file whose size was not the one taken before reading, or no memory. The
+// caller then reads the stream in order, from where it stands, and meets
+// whatever failure there is itself.
+[[nodiscard]] std::optional<Halves> ReadInHalves(Reader& reader, std::uint64_t from);
+
+// Where the second of two parts of text starts: after the first line feed at
+// or after middle, in the hope that a record starts there; text.size() when
+// none follows.
+[[nodiscard]] std::size_t LineAfter(std::span<const char> text, std::size_t middle);
+
+}  // namespace platform

@@ -1,14 +1,19 @@
 // Any bytes as a problem file for quiz-check: it never fails, its findings
 // come in file order at places inside the file, its error is the one the
 // quiz's loader reports for the same bytes, and its counts are the quiz's.
+// The check of a large file, in two parts at once, finds the same as the
+// check by one thread, wherever the second part is guessed to start.
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "check/check.h"
+#include "check/parts.h"
+#include "platform/region.h"
 #include "problem/load.h"
 #include "support/streams.h"
 
@@ -16,6 +21,17 @@ namespace {
 
 void Check(bool ok) {
   if (!ok) std::abort();
+}
+
+bool Same(const std::vector<check::Finding>& a, const std::vector<check::Finding>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i].line != b[i].line || a[i].column != b[i].column || a[i].severity != b[i].severity ||
+        a[i].text != b[i].text) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -52,5 +68,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(errors <= 1);
   Check(loaded.error.has_value() == (errors == 1));
   if (!loaded.error) Check(summary.problems == loaded.problems.size());
+
+  // At a third of the file, as a large file has it, and where the first byte
+  // says.
+  for (std::size_t middle : {file.size() / 3, size > 0 ? data[0] * file.size() / 256 : 0}) {
+    platform::Region block;
+    Check(block.Reserve(file.size() + 1));
+    std::memcpy(block.data(), file.data(), file.size());
+    std::vector<check::Finding> inParts;
+    auto collect = [&](const check::Finding& f) { inParts.push_back(f); };
+    std::uint64_t told = 0;
+    std::optional<check::Summary> fast =
+        check::CheckInParts(std::move(block), file.size(), middle, collect, told);
+    if (fast) {
+      Check(errors == 0);  // a fault is left to one thread
+    } else {
+      Check(told == inParts.size());
+      test_support::StringReader again(file);
+      fast = check::CheckInOne(again, collect, told);
+    }
+    Check(Same(inParts, findings));
+    Check(fast->problems == summary.problems && fast->warnings == summary.warnings &&
+          fast->errors == summary.errors);
+  }
   return 0;
 }

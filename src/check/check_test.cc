@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "check/parts.h"
+#include "platform/region.h"
 #include "support/streams.h"
 
 namespace {
@@ -146,6 +151,86 @@ TEST(Check, FindsTheOneQuestionAskedTwiceAmongMany) {
       got.findings,
       (std::vector<std::string>{"100001:1 warning: the same question is asked on line 77778"}));
   EXPECT_EQ(got.summary.problems, 100001u);
+}
+
+// The check in two parts at once against the check by one thread: for every
+// place the second part may be guessed to start, the same findings and
+// counts, whether the two parts hold or the file is left to one thread after
+// the findings told so far. Files of traps in both parts, questions asked
+// again across the parts and within each, quoted questions over several lines
+// with doubled quotes and characters of several bytes before the answer, and
+// faults that only one thread may report.
+TEST(CheckInParts, FindsWhatOneThreadFinds) {
+  const std::string files[] = {
+      "q1,a\nq2, b\nq1,c\n\"q2\",d\nq3,e f\nq3,g\n\x1B,x\n\x1B,y\r\nq1,z\n",
+      "\xEF\xBB\xBFq,a,t\n\"q\",b,t\n\"a \"\"b\"\" \xC3\xA9\",x y,t\n\"a \"\"b\"\" \xC3\xA9\",\"\x07\",t\n",
+      "\"l1\nl2 \"\"q\"\" \xC3\xBC\",a b\n\"x\r\ny\",\" c\"\n\"l1\nl2 \"\"q\"\" \xC3\xBC\",,\n"
+      "\"x\r\ny\",\xE9\n\n\n\"\",\"\"\n\"\",1\n",
+      "q,a\nr,b\ns,c\nq,d\nr,\"e\nf\"\nt,u\n",
+      // Faults in either part, after traps.
+      "q,a\nq, b\nr,c\nWhat is \"x\",5\nq,\n",
+      "q,a\nr,b\ns, c\nt,d,e\nq,f\n",
+      "q,a\nr,b\ns,\"c\nq, d\n",
+      "only\nq,a\n",
+      // A record of another width with a trap, where the first part runs to
+      // the end: the trap is never told.
+      "q,a\nr, b,c\ns",
+  };
+  for (const std::string& file : files) {
+    SCOPED_TRACE(testing::PrintToString(file));
+    StringReader whole(file);
+    Checked want;
+    auto collect = [](Checked& c) {
+      return [&c](const check::Finding& f) { c.findings.push_back(Line(f)); };
+    };
+    want.summary = check::CheckInOne(whole, collect(want));
+    for (std::size_t middle = 0; middle <= file.size(); ++middle) {
+      SCOPED_TRACE(middle);
+      platform::Region block;
+      ASSERT_TRUE(block.Reserve(file.size() + 1));
+      std::memcpy(block.data(), file.data(), file.size());
+      Checked got;
+      std::uint64_t told = 0;
+      std::optional<check::Summary> summary =
+          check::CheckInParts(std::move(block), file.size(), middle, collect(got), told);
+      if (summary) {
+        EXPECT_EQ(want.summary.errors, 0u) << "a fault is left to one thread";
+        got.summary = *summary;
+      } else {
+        EXPECT_EQ(told, got.findings.size());
+        StringReader again(file);
+        got.summary = check::CheckInOne(again, collect(got), told);
+      }
+      EXPECT_EQ(got.findings, want.findings);
+      EXPECT_EQ(got.summary.problems, want.summary.problems);
+      EXPECT_EQ(got.summary.warnings, want.summary.warnings);
+      EXPECT_EQ(got.summary.errors, want.summary.errors);
+    }
+  }
+}
+
+// The two parts hold for sound records, wherever the second part starts: after
+// the first line, at a record, or at the very end.
+TEST(CheckInParts, HoldsForSoundRecords) {
+  const std::string file = "q,a\n\"q\",b\n\nr, c\nq,d\n";
+  for (std::size_t middle : {std::size_t{0}, std::size_t{4}, std::size_t{12}, file.size()}) {
+    SCOPED_TRACE(middle);
+    platform::Region block;
+    ASSERT_TRUE(block.Reserve(file.size() + 1));
+    std::memcpy(block.data(), file.data(), file.size());
+    std::vector<std::string> findings;
+    std::uint64_t told = 0;
+    std::optional<check::Summary> summary = check::CheckInParts(
+        std::move(block), file.size(), middle,
+        [&](const check::Finding& f) { findings.push_back(Line(f)); }, told);
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(findings, (std::vector<std::string>{
+                            "2:1 warning: the same question is asked on line 1",
+                            "4:3 " + BlankStart,
+                            "5:1 warning: the same question is asked on line 1",
+                        }));
+    EXPECT_EQ(summary->problems, 4u);
+  }
 }
 
 }  // namespace

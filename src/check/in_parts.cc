@@ -149,6 +149,8 @@ class First {
     while (outcome == csv::Outcome::Record) {
       std::size_t taken = 0;
       while (taken < batch.size() && (outcome = records.Next()) == csv::Outcome::Record) {
+        // A record of another width is a fault: nothing of it may be told.
+        if (records.Width() != width) return false;
         Taken& t = batch[taken++];
         t = {records.First(), records.Second(), lines + records.StartLine(),
              Questions::Hash(records.First())};
@@ -163,7 +165,6 @@ class First {
       }
     }
     if (outcome != csv::Outcome::End) return false;
-    if (records.Width() != 0 && records.Width() != width) return false;
     lines += records.Breaks();
     return true;
   }

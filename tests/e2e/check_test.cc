@@ -153,6 +153,33 @@ TEST_F(CheckProgram, AnswersHelpAndVersionAndRejectAWrongCommandLine) {
   }
 }
 
+// A large file is checked in two parts at once, a pipe by one thread: the
+// same lines either way, for a file of sound records with traps and
+// questions asked again all over it, and for one with a fault near its end,
+// which the two parts leave to one thread after the findings told so far.
+TEST_F(CheckProgram, ChecksALargeFileAsItChecksAPipe) {
+  std::string sound;
+  for (int i = 0; sound.size() < (std::size_t{6} << 20); ++i) {
+    sound += "\"Question " + std::to_string(i % 50000) + ", \"\"quoted\"\"\nand on\"," +
+             (i % 997 == 0 ? " late" : "in time") + "\n";
+    if (i % 1231 == 0) sound += "Ring\x07 " + std::to_string(i) + ",\n";
+  }
+  for (const std::string& file : {sound, sound + "q,\"open\n"}) {
+    Write("big.csv", file);
+    Result byName = Check({"big.csv"});
+    Result piped = Check({"-"}, file);
+    ASSERT_GT(byName.out.size(), 1000u);
+    std::string renamed;
+    for (std::size_t at = 0, next; at < piped.out.size(); at = next + 1) {
+      next = piped.out.find('\n', at);
+      ASSERT_TRUE(piped.out.compare(at, 2, "-:") == 0);
+      renamed += "big.csv" + piped.out.substr(at + 1, next - at);
+    }
+    EXPECT_TRUE(byName.out == renamed);  // megabytes: no dump of either
+    EXPECT_EQ(byName.status, piped.status);
+  }
+}
+
 // With no memory left for the table of questions, the check goes on, and
 // says from where a question asked again is no longer found.
 TEST_F(CheckProgram, SaysWhereItStopsComparingQuestionsWhenMemoryRunsOut) {

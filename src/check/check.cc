@@ -39,11 +39,11 @@ Summary CheckInOne(platform::Reader& reader, const Report& report, std::uint64_t
   Questions asked(bytes.data());
   bool widthTold = false, exhaustionTold = false;
   // Records are taken a batch at a time: the slots of their questions are
-  // asked for at once, then the texts those slots point to, then each record
-  // is checked in turn, its findings in the order of their places (the
-  // question's, the answer's, the fields after) and in file order. (Put
-  // among the reader's work, rather than together, a prefetch waits there
-  // for its page's address on some machines, and slows the check threefold.)
+  // read at once, then the texts those slots point to, then each record is
+  // checked in turn, its findings in the order of their places (the
+  // question's, the answer's, the fields after) and in file order. The reads
+  // come together, apart from the reader's work: spread among it, each one
+  // waited for memory alone, and the check took three times as long.
   struct Taken {
     std::string_view question, answer;
     std::size_t width;
@@ -64,8 +64,8 @@ Summary CheckInOne(platform::Reader& reader, const Report& report, std::uint64_t
            {at[0], at[1], at[std::min<std::size_t>(2, at.size() - 1)]},
            Questions::Hash(fields[0])};
     }
-    for (const Taken& t : std::span(batch.data(), taken)) asked.Prefetch(t.hash);
-    for (const Taken& t : std::span(batch.data(), taken)) asked.PrefetchText(t.hash);
+    for (const Taken& t : std::span(batch.data(), taken)) asked.Fetch(t.hash);
+    for (const Taken& t : std::span(batch.data(), taken)) asked.FetchText(t.hash);
     for (const Taken& t : std::span(batch.data(), taken)) {
       ++tell.summary.problems;
       Traps traps = Inspect(t.question, t.answer);

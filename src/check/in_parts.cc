@@ -130,13 +130,12 @@ class First {
     width = fields.size();
     std::int64_t line = head.StartLine();
     std::uint64_t h = Questions::Hash(fields[0]);
-    asked.Prefetch(h);
+    asked.Fetch(h);
     Traps traps = Inspect(fields[0], fields[1]);
     if (!Problem(fields[0], h, line, traps, {at[1].line, at[1].column})) return false;
     if (width > 2) tell.Warn(at[2].line, at[2].column, WidthText(width));
-    // The rest by the lean reader, a batch of records at a time: the slots of
-    // their questions are asked for at once, then the texts those slots point
-    // to, then each is checked in turn.
+    // The rest by the lean reader, a batch of records at a time, as the
+    // check by one thread takes them.
     csv::SoundReader records(head.Unread(), /*minFields=*/2);
     lines = head.LinesRead();
     struct Taken {
@@ -155,8 +154,8 @@ class First {
         t = {records.First(), records.Second(), lines + records.StartLine(),
              Questions::Hash(records.First())};
       }
-      for (const Taken& t : std::span(batch.data(), taken)) asked.Prefetch(t.hash);
-      for (const Taken& t : std::span(batch.data(), taken)) asked.PrefetchText(t.hash);
+      for (const Taken& t : std::span(batch.data(), taken)) asked.Fetch(t.hash);
+      for (const Taken& t : std::span(batch.data(), taken)) asked.FetchText(t.hash);
       for (const Taken& t : std::span(batch.data(), taken)) {
         traps = Inspect(t.question, t.answer);
         std::pair<std::int64_t, std::int64_t> answerAt;
@@ -189,10 +188,10 @@ class First {
         hashes[k] = Questions::Hash({text + (place & Low40), place >> 40});
       }
       for (std::size_t k = 0; k < n; ++k) {
-        if (part.questions[from + k].place != Unremembered) asked.Prefetch(hashes[k]);
+        if (part.questions[from + k].place != Unremembered) asked.Fetch(hashes[k]);
       }
       for (std::size_t k = 0; k < n; ++k) {
-        if (part.questions[from + k].place != Unremembered) asked.PrefetchText(hashes[k]);
+        if (part.questions[from + k].place != Unremembered) asked.FetchText(hashes[k]);
       }
       for (std::size_t k = 0; k < n; ++k) {
         const Second::Question& q = part.questions[from + k];

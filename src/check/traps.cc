@@ -92,6 +92,31 @@ std::uint64_t Mix(std::uint64_t h) {
 
 constexpr std::uint64_t Low24 = (std::uint64_t{1} << 24) - 1;
 
+// Whether the n bytes at a and at b are the same. Most questions are short:
+// compared here in words, two of them overlapping for the last bytes,
+// rather than by the library, whose masked loads of short texts stall on
+// some processors as long as the miss that fetched them.
+bool SameText(const char* a, const char* b, std::size_t n) {
+  auto word = [](const char* p, auto w) {
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  };
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8) {
+      if (word(a + i, std::uint64_t{}) != word(b + i, std::uint64_t{})) return false;
+    }
+    return word(a + n - 8, std::uint64_t{}) == word(b + n - 8, std::uint64_t{});
+  }
+  if (n >= 4) {
+    return word(a, std::uint32_t{}) == word(b, std::uint32_t{}) &&
+           word(a + n - 4, std::uint32_t{}) == word(b + n - 4, std::uint32_t{});
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 Traps Inspect(std::string_view question, std::string_view answer) {
@@ -183,7 +208,7 @@ std::optional<std::int64_t> Questions::Seen(std::string_view question, std::uint
       return std::nullopt;
     }
     if (s[i].tag == tag && s[i].place >> 40 == question.size() &&
-        std::memcmp(base + (s[i].place & Low40), question.data(), question.size()) == 0) {
+        SameText(base + (s[i].place & Low40), question.data(), question.size())) {
       return s[i].line;
     }
   }
@@ -192,11 +217,7 @@ std::optional<std::int64_t> Questions::Seen(std::string_view question, std::uint
 bool Questions::Resize(std::size_t slots) {
   platform::Region bigger;
   if (!bigger.Reserve(slots * sizeof(Slot))) return false;
-  // Every slot starts empty. Fresh pages read as zero, but are only mapped
-  // when first touched: written here in order, they are mapped a huge page at
-  // a time, rather than each at its first probe, where a prefetch cannot map
-  // it and the probe waits for the kernel.
-  std::memset(bigger.data(), 0, slots * sizeof(Slot));
+  // Every slot starts empty: fresh pages read as zero.
   platform::Region old = std::exchange(block, std::move(bigger));
   std::size_t oldCapacity = capacity;
   capacity = slots;

@@ -55,17 +55,18 @@ class Questions {
 
   [[nodiscard]] static std::uint64_t Hash(std::string_view s);
 
-  // Asks for the slot where a question of hash h is looked for first, so that
-  // a run of lookups waits for memory once rather than once each.
-  void Prefetch(std::uint64_t h) const {
-    if (capacity > 0) __builtin_prefetch(Slots() + Home(Tag(h)));
+  // Reads the slot where a question of hash h is looked for first, so that
+  // a run of lookups waits for memory once rather than once each; then,
+  // once that slot is at hand, the text of the question it holds, when that
+  // may be the same question. Loads, not prefetches: on some machines a
+  // prefetch whose page is not in the TLB is dropped, or waits there.
+  void Fetch(std::uint64_t h) const {
+    if (capacity > 0) Keep(Slots()[Home(Tag(h))].line);
   }
-  // Then, once that slot is at hand, for the text of the question it holds,
-  // when that may be the same question.
-  void PrefetchText(std::uint64_t h) const {
+  void FetchText(std::uint64_t h) const {
     if (capacity == 0) return;
     const Slot& s = Slots()[Home(Tag(h))];
-    if (s.line != 0 && s.tag == Tag(h)) __builtin_prefetch(base + (s.place & Low40));
+    if (s.line != 0 && s.tag == Tag(h) && s.place >> 40 != 0) Keep(base[s.place & Low40]);
   }
 
   // Makes room for n more questions at once, rather than by doubling as they
@@ -93,6 +94,11 @@ class Questions {
     std::uint32_t line;   // of the first asking; 0: an empty slot
   };
 
+  // A value loaded for its cache line alone, kept from the optimizer.
+  template <typename T>
+  static void Keep(T value) {
+    asm volatile("" : : "r"(value));
+  }
   static std::uint32_t Tag(std::uint64_t h) { return static_cast<std::uint32_t>(h >> 32); }
   [[nodiscard]] Slot* Slots() const { return reinterpret_cast<Slot*>(block.data()); }
   // The tag, taken as a fraction of 2^32, of the table: slots for any

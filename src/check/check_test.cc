@@ -163,7 +163,8 @@ TEST(Check, FindsTheOneQuestionAskedTwiceAmongMany) {
 TEST(CheckInParts, FindsWhatOneThreadFinds) {
   const std::string files[] = {
       "q1,a\nq2, b\nq1,c\n\"q2\",d\nq3,e f\nq3,g\n\x1B,x\n\x1B,y\r\nq1,z\n",
-      "\xEF\xBB\xBFq,a,t\n\"q\",b,t\n\"a \"\"b\"\" \xC3\xA9\",x y,t\n\"a \"\"b\"\" \xC3\xA9\",\"\x07\",t\n",
+      "\xEF\xBB\xBFq,a,t\n\"q\",b,t\n\"a \"\"b\"\" \xC3\xA9\",x y,t\n\"a \"\"b\"\" "
+      "\xC3\xA9\",\"\x07\",t\n",
       "\"l1\nl2 \"\"q\"\" \xC3\xBC\",a b\n\"x\r\ny\",\" c\"\n\"l1\nl2 \"\"q\"\" \xC3\xBC\",,\n"
       "\"x\r\ny\",\xE9\n\n\n\"\",\"\"\n\"\",1\n",
       "q,a\nr,b\ns,c\nq,d\nr,\"e\nf\"\nt,u\n",
@@ -206,6 +207,49 @@ TEST(CheckInParts, FindsWhatOneThreadFinds) {
       EXPECT_EQ(got.summary.warnings, want.summary.warnings);
       EXPECT_EQ(got.summary.errors, want.summary.errors);
     }
+  }
+}
+
+// Large files, with the second part from the second line on: one whose
+// every problem has a trap, which the two parts leave to one thread rather
+// than hold a million traps at length; and one whose questions of 16 MiB,
+// never compared, stand in the second part.
+TEST(CheckInParts, FindsWhatOneThreadFindsInLargeFiles) {
+  std::string many;
+  for (int i = 0; i < (1 << 20) + 10; ++i) many += "q,\n";
+  const std::string trapped = many;
+  const std::string huge(std::size_t{1} << 24, 'h');
+  const std::string hugeQuestions = "q,a\n" + huge + ",a\n" + huge + ",b\nq,c\n";
+  for (const std::string* file : {&trapped, &hugeQuestions}) {
+    StringReader whole(*file);
+    std::size_t wantFindings = 0;
+    check::Finding wantLast;
+    check::Summary want = check::CheckInOne(whole, [&](const check::Finding& f) {
+      ++wantFindings;
+      wantLast = f;
+    });
+    platform::Region block;
+    ASSERT_TRUE(block.Reserve(file->size() + 1));
+    std::memcpy(block.data(), file->data(), file->size());
+    std::size_t gotFindings = 0;
+    check::Finding gotLast;
+    auto collect = [&](const check::Finding& f) {
+      ++gotFindings;
+      gotLast = f;
+    };
+    std::uint64_t told = 0;
+    std::optional<check::Summary> got =
+        check::CheckInParts(std::move(block), file->size(), 0, collect, told);
+    EXPECT_EQ(got.has_value(), file == &hugeQuestions);
+    if (!got) {
+      EXPECT_EQ(told, 1u) << "the first part's one problem";
+      StringReader again(*file);
+      got = check::CheckInOne(again, collect, told);
+    }
+    EXPECT_EQ(gotFindings, wantFindings);
+    EXPECT_EQ(Line(gotLast), Line(wantLast));
+    EXPECT_EQ(got->problems, want.problems);
+    EXPECT_EQ(got->warnings, want.warnings);
   }
 }
 

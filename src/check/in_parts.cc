@@ -174,9 +174,9 @@ class First {
     if (!part.sound || (part.width != 0 && part.width != width)) return false;
     // The second part's new questions are expected to be as many, for each
     // problem, as in the first: the table grows once, not by doubling.
-    (void)asked.Expect(static_cast<std::size_t>(
-        static_cast<double>(part.questions.size()) * static_cast<double>(asked.Size()) /
-        static_cast<double>(problems)));
+    (void)asked.Expect(static_cast<std::size_t>(static_cast<double>(part.questions.size()) *
+                                                static_cast<double>(asked.Size()) /
+                                                static_cast<double>(problems)));
     const Trapped* trapped = part.trapped.data();
     const Trapped* trappedEnd = trapped + part.trapped.size();
     std::array<std::uint64_t, 32> hashes;
@@ -256,8 +256,13 @@ std::optional<Summary> CheckInParts(platform::Region block, std::size_t size, st
   First first(text, tell);
   Second second;
   bool firstSound = false;
-  platform::AtOnce([&] { firstSound = first.Check({text, split}); },
-                   [&] { ReadSecond({text + split, size - split}, text, second); });
+  platform::AtOnce(
+      [&] {
+        firstSound = first.Check({text, split});
+      },
+      [&] {
+        ReadSecond({text + split, size - split}, text, second);
+      });
   if (!firstSound || !first.Check(second)) {
     told = tell.summary.warnings;
     return std::nullopt;

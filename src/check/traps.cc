@@ -92,10 +92,8 @@ std::uint64_t Mix(std::uint64_t h) {
 
 constexpr std::uint64_t Low24 = (std::uint64_t{1} << 24) - 1;
 
-// Whether the n bytes at a and at b are the same. Most questions are short:
-// compared here in words, two of them overlapping for the last bytes,
-// rather than by the library, whose masked loads of short texts stall on
-// some processors as long as the miss that fetched them.
+}  // namespace
+
 bool SameText(const char* a, const char* b, std::size_t n) {
   auto word = [](const char* p, auto w) {
     std::memcpy(&w, p, sizeof w);
@@ -116,8 +114,6 @@ bool SameText(const char* a, const char* b, std::size_t n) {
   }
   return true;
 }
-
-}  // namespace
 
 Traps Inspect(std::string_view question, std::string_view answer) {
   Traps traps;
@@ -179,7 +175,8 @@ std::uint64_t Questions::Hash(std::string_view s) {
 
 // Slots for at most 2^32 questions: the tags, which choose the slots, tell
 // no more apart. A table is at most 7/10 full, so that a probe ends soon.
-constexpr std::size_t MostSlots = std::size_t{1} << 32 > SIZE_MAX / 16 ? SIZE_MAX / 16 : std::size_t{1} << 32;
+constexpr std::size_t MostSlots =
+    static_cast<std::size_t>(std::min<std::uint64_t>(std::uint64_t{1} << 32, SIZE_MAX / 16));
 constexpr std::size_t SlotsFor(std::size_t questions) { return questions / 7 * 10 + 10; }
 
 bool Questions::Expect(std::size_t n) {

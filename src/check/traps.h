@@ -43,6 +43,12 @@ inline constexpr std::string_view ExhaustedText =
     "found";
 inline constexpr std::string_view RepeatText = "the same question is asked on line ";
 
+// Whether the n bytes at a and at b are the same. Most questions are short:
+// they are compared in words, two of them overlapping for the last bytes,
+// rather than by the library, whose masked loads of short texts stall on
+// some processors as long as the miss that fetched them.
+[[nodiscard]] bool SameText(const char* a, const char* b, std::size_t n);
+
 // The questions met so far, to find one asked twice: an open-addressed table
 // of slots that each hold a question's place in the text, a tag of its hash
 // and the line of its first asking. The table lives in a block with huge

@@ -14,8 +14,8 @@
 namespace csv {
 
 // Reads the records of text in the dialect of RecordReader, and yields the
-// first two fields of each, unquoted in place. It counts no lines and keeps
-// nothing for a report: at the first thing that is not a sound record (a
+// first two fields of each, unquoted in place, and the line each starts on.
+// It keeps nothing for a report: at the first thing that is not a sound record (a
 // fault, a record of another width than the first, a first record of fewer
 // than minFields fields) it stops, and the text must be read again by a
 // RecordReader, whose report is exact.

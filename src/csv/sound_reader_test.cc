@@ -41,8 +41,8 @@ std::optional<Pairs> Lean(std::string text, std::size_t minFields = 2) {
         EXPECT_EQ(reader.Next(), csv::Outcome::Error) << "a stop must stay";
         return std::nullopt;
       case csv::Outcome::Record:
-        pairs.push_back({reader.StartLine(), std::string(reader.First()),
-                         std::string(reader.Second())});
+        pairs.push_back(
+            {reader.StartLine(), std::string(reader.First()), std::string(reader.Second())});
         break;
     }
   }

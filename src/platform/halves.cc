@@ -1,5 +1,7 @@
 #include "platform/halves.h"
 
+#include <pthread.h>
+
 #include <cstring>
 
 namespace platform {
@@ -19,6 +21,22 @@ bool ReadExactly(Reader& reader, char* at, std::size_t n, std::uint64_t offset) 
 }
 
 }  // namespace
+
+void AtOnce(const std::function<void()>& first, const std::function<void()>& second) {
+  pthread_t other;
+  void* (*run)(void*) = [](void* work) -> void* {
+    (*static_cast<const std::function<void()>*>(work))();
+    return nullptr;
+  };
+  bool started =
+      pthread_create(&other, nullptr, run, const_cast<std::function<void()>*>(&second)) == 0;
+  first();
+  if (started) {
+    pthread_join(other, nullptr);
+  } else {
+    second();
+  }
+}
 
 std::optional<Halves> ReadInHalves(Reader& reader, std::uint64_t from) {
   std::optional<std::uint64_t> hint = reader.SizeHint();

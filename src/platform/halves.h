@@ -5,10 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
-#include <system_error>
-#include <thread>
 
 #include "platform/io.h"
 #include "platform/region.h"
@@ -17,19 +16,7 @@ namespace platform {
 
 // Runs first on this thread and second on another at once, or after first
 // where no thread can be started.
-template <typename First, typename Second>
-void AtOnce(First first, Second second) {
-  std::thread other;
-  try {
-    other = std::thread(second);
-  } catch (const std::system_error&) {
-    first();
-    second();
-    return;
-  }
-  first();
-  other.join();
-}
+void AtOnce(const std::function<void()>& first, const std::function<void()>& second);
 
 // A whole file in memory: its size bytes at the front of block, which has
 // one byte to spare beyond them.

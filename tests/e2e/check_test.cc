@@ -166,17 +166,29 @@ TEST_F(CheckProgram, ChecksALargeFileAsItChecksAPipe) {
   }
   for (const std::string& file : {sound, sound + "q,\"open\n"}) {
     Write("big.csv", file);
-    Result byName = Check({"big.csv"});
     Result piped = Check({"-"}, file);
-    ASSERT_GT(byName.out.size(), 1000u);
+    ASSERT_GT(piped.out.size(), 1000u);
     std::string renamed;
     for (std::size_t at = 0, next; at < piped.out.size(); at = next + 1) {
       next = piped.out.find('\n', at);
       ASSERT_TRUE(piped.out.compare(at, 2, "-:") == 0);
       renamed += "big.csv" + piped.out.substr(at + 1, next - at);
     }
-    EXPECT_TRUE(byName.out == renamed);  // megabytes: no dump of either
-    EXPECT_EQ(byName.status, piped.status);
+    std::vector<Result> byName = {Check({"big.csv"})};
+#ifndef QUIZ_STATIC
+    // And when no thread can be had, neither to read nor to check.
+    Invocation how;
+    how.program = e2e::CheckProgram();
+    how.args = {"big.csv"};
+    how.cwd = dir;
+    how.env = {"QUIZ_TEST_FAIL=pthread_create:11,pthread_create:11:1", "LD_PRELOAD=" INJECT_LIBRARY,
+               "ASAN_OPTIONS=verify_asan_link_order=0"};
+    byName.push_back(e2e::Run(how));
+#endif
+    for (const Result& r : byName) {
+      EXPECT_TRUE(r.out == renamed);  // megabytes: no dump of either
+      EXPECT_EQ(r.status, piped.status);
+    }
   }
 }
 

@@ -58,6 +58,11 @@ std::uint64_t Place(std::string_view question, const char* base) {
   return std::uint64_t{question.size()} << 40 | offset;
 }
 
+// The question that place stands for, in the text that starts at base.
+std::string_view QuestionAt(const char* base, std::uint64_t place) {
+  return {base + static_cast<std::size_t>(place & Low40), static_cast<std::size_t>(place >> 40)};
+}
+
 // A problem of the second part with a trap, at its line in the part.
 struct Trapped {
   std::int64_t line;
@@ -85,7 +90,7 @@ constexpr std::size_t MostTrapped = std::size_t{1} << 20;
 void ReadSecond(std::span<char> text, const char* base, Second& part) {
   csv::SoundReader records(text, /*minFields=*/2);
   try {
-    // A record takes two bytes at the least, most take more.
+    // Room for a record every 16 bytes, which most records fill or pass.
     part.questions.reserve(text.size() / 16);
     for (;;) {
       switch (records.Next()) {
@@ -185,7 +190,7 @@ class First {
       for (std::size_t k = 0; k < n; ++k) {
         std::uint64_t place = part.questions[from + k].place;
         if (place == Unremembered) continue;
-        hashes[k] = Questions::Hash({text + (place & Low40), place >> 40});
+        hashes[k] = Questions::Hash(QuestionAt(text, place));
       }
       for (std::size_t k = 0; k < n; ++k) {
         if (part.questions[from + k].place != Unremembered) asked.Fetch(hashes[k]);
@@ -204,7 +209,7 @@ class First {
           ++trapped;
         }
         std::string_view question;
-        if (q.place != Unremembered) question = {text + (q.place & Low40), q.place >> 40};
+        if (q.place != Unremembered) question = QuestionAt(text, q.place);
         if (!Problem(q.place == Unremembered ? std::nullopt : std::optional(question), hashes[k],
                      line, traps, answerAt)) {
           return false;

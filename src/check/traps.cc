@@ -205,7 +205,8 @@ std::optional<std::int64_t> Questions::Seen(std::string_view question, std::uint
       return std::nullopt;
     }
     if (s[i].tag == tag && s[i].place >> 40 == question.size() &&
-        SameText(base + (s[i].place & Low40), question.data(), question.size())) {
+        SameText(base + static_cast<std::size_t>(s[i].place & Low40), question.data(),
+                 question.size())) {
       return s[i].line;
     }
   }

@@ -72,7 +72,9 @@ class Questions {
   void FetchText(std::uint64_t h) const {
     if (capacity == 0) return;
     const Slot& s = Slots()[Home(Tag(h))];
-    if (s.line != 0 && s.tag == Tag(h) && s.place >> 40 != 0) Keep(base[s.place & Low40]);
+    if (s.line != 0 && s.tag == Tag(h) && s.place >> 40 != 0) {
+      Keep(base[static_cast<std::size_t>(s.place & Low40)]);
+    }
   }
 
   // Makes room for n more questions at once, rather than by doubling as they

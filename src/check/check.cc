@@ -11,19 +11,36 @@
 #include "platform/halves.h"
 
 namespace check {
-namespace {
-
-// Below this size one thread checks the file: a second one would cost more
-// to start than it saves.
-constexpr std::uint64_t TwoPartsFrom = std::uint64_t{4} << 20;
-
-}  // namespace
-
 void Teller::Repeat(std::int64_t line, std::int64_t first) {
   char digits[24];
   auto [end, ec] = std::to_chars(digits, digits + sizeof digits, first);
   (void)ec;  // 24 characters hold any 64-bit number
   Warn(line, 0, RepeatText, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+bool Teller::Problem(Questions& asked, std::optional<std::string_view> question, std::uint64_t hash,
+                     Position questionAt, const Traps& traps, Position answerAt,
+                     bool stopWhenFull) {
+  ++summary.problems;
+  if (traps.questionControl) {
+    Warn(questionAt.line, questionAt.column, QuestionControlText(*traps.questionControl));
+  }
+  if (question) {
+    if (std::optional<std::int64_t> first = asked.Seen(*question, hash, questionAt.line)) {
+      Repeat(questionAt.line, *first);
+    } else if (asked.Exhausted()) {
+      if (stopWhenFull) return false;
+      if (!exhaustionTold) {
+        exhaustionTold = true;
+        Warn(questionAt.line, questionAt.column, ExhaustedText);
+      }
+    }
+  }
+  if (traps.answer) Warn(answerAt.line, answerAt.column, TrapText(*traps.answer));
+  if (traps.answerControl) {
+    Warn(answerAt.line, answerAt.column, AnswerControlText(*traps.answerControl));
+  }
+  return true;
 }
 
 Summary CheckInOne(platform::Reader& reader, const Report& report, std::uint64_t skip) {
@@ -37,7 +54,7 @@ Summary CheckInOne(platform::Reader& reader, const Report& report, std::uint64_t
   csv::RecordReader records(bytes, std::move(contents.error), /*minFields=*/2);
   records.KeepPositions();
   Questions asked(bytes.data());
-  bool widthTold = false, exhaustionTold = false;
+  bool widthTold = false;
   // Records are taken a batch at a time: the slots of their questions are
   // read at once, then the texts those slots point to, then each record is
   // checked in turn, its findings in the order of their places (the
@@ -67,21 +84,8 @@ Summary CheckInOne(platform::Reader& reader, const Report& report, std::uint64_t
     for (const Taken& t : std::span(batch.data(), taken)) asked.Fetch(t.hash);
     for (const Taken& t : std::span(batch.data(), taken)) asked.FetchText(t.hash);
     for (const Taken& t : std::span(batch.data(), taken)) {
-      ++tell.summary.problems;
-      Traps traps = Inspect(t.question, t.answer);
-      if (traps.questionControl) {
-        tell.Warn(t.at[0].line, t.at[0].column, QuestionControlText(*traps.questionControl));
-      }
-      if (std::optional<std::int64_t> line = asked.Seen(t.question, t.hash, t.at[0].line)) {
-        tell.Repeat(t.at[0].line, *line);
-      } else if (asked.Exhausted() && !exhaustionTold) {
-        exhaustionTold = true;
-        tell.Warn(t.at[0].line, t.at[0].column, ExhaustedText);
-      }
-      if (traps.answer) tell.Warn(t.at[1].line, t.at[1].column, TrapText(*traps.answer));
-      if (traps.answerControl) {
-        tell.Warn(t.at[1].line, t.at[1].column, AnswerControlText(*traps.answerControl));
-      }
+      (void)tell.Problem(asked, t.question, t.hash, t.at[0], Inspect(t.question, t.answer), t.at[1],
+                         /*stopWhenFull=*/false);
       if (!widthTold && t.width > 2) {
         widthTold = true;
         tell.Warn(t.at[2].line, t.at[2].column, WidthText(t.width));
@@ -100,7 +104,7 @@ Summary CheckInOne(platform::Reader& reader, const Report& report, std::uint64_t
 
 Summary Check(platform::Reader& reader, const Report& report) {
   std::uint64_t told = 0;
-  if (std::optional<platform::Halves> file = platform::ReadInHalves(reader, TwoPartsFrom)) {
+  if (std::optional<platform::Halves> file = platform::ReadInHalves(reader)) {
     // The first part is the smaller: its thread goes on to look up every
     // question of the second part, while the other thread is done.
     std::optional<Summary> summary =

@@ -23,11 +23,7 @@
 namespace check {
 namespace {
 
-constexpr std::uint64_t Low40 = (std::uint64_t{1} << 40) - 1;
-constexpr std::uint64_t Low24 = (std::uint64_t{1} << 24) - 1;
-// A question that the table never remembers (16 MiB or more, or beyond the
-// first TiB): it is never compared.
-constexpr std::uint64_t Unremembered = ~std::uint64_t{0};
+using Position = Teller::Position;
 
 // Where the answer of a record begins, the line from 1 and the column in
 // characters from 0, found from its question as read. An unquoted question
@@ -36,7 +32,7 @@ constexpr std::uint64_t Unremembered = ~std::uint64_t{0};
 // closing quote and the comma (and the opening quote, on a first line).
 // Counting the characters of that value gives what counting the line as
 // written would: a quote is a character of its own either way.
-std::pair<std::int64_t, std::int64_t> AnswerAt(std::string_view question, std::int64_t line) {
+Position AnswerAt(std::string_view question, std::int64_t line) {
   auto count = [](std::string_view s) { return static_cast<std::int64_t>(utf8::Count(s)); };
   // An unquoted question follows the line feed before its record, a quoted
   // one its opening quote.
@@ -52,21 +48,10 @@ std::pair<std::int64_t, std::int64_t> AnswerAt(std::string_view question, std::i
   return {line, opening + count(last) + std::count(last.begin(), last.end(), '"') + 2};
 }
 
-std::uint64_t Place(std::string_view question, const char* base) {
-  auto offset = static_cast<std::uint64_t>(question.data() - base);
-  if (question.size() > Low24 || offset > Low40) return Unremembered;
-  return std::uint64_t{question.size()} << 40 | offset;
-}
-
-// The question that place stands for, in the text that starts at base.
-std::string_view QuestionAt(const char* base, std::uint64_t place) {
-  return {base + static_cast<std::size_t>(place & Low40), static_cast<std::size_t>(place >> 40)};
-}
-
 // A problem of the second part with a trap, at its line in the part.
 struct Trapped {
   std::int64_t line;
-  std::int64_t answerLine, answerColumn;
+  Position answerAt;  // its line in the part too
   Traps traps;
 };
 
@@ -103,12 +88,11 @@ void ReadSecond(std::span<char> text, const char* base, Second& part) {
       }
       std::int64_t line = records.StartLine();
       std::string_view question = records.First();
-      part.questions.push_back({Place(question, base), line});
+      part.questions.push_back({Questions::Place(question, base), line});
       Traps traps = Inspect(question, records.Second());
       if (traps.Any()) {
         if (part.trapped.size() == MostTrapped) return;
-        auto [answerLine, answerColumn] = AnswerAt(question, line);
-        part.trapped.push_back({line, answerLine, answerColumn, traps});
+        part.trapped.push_back({line, AnswerAt(question, line), traps});
       }
     }
   } catch (const std::bad_alloc&) {
@@ -131,13 +115,13 @@ class First {
     // The first record, read by the full reader: it knows where each field
     // begins, and the record's width is told at its third field.
     std::span<const std::string_view> fields = head.Fields();
-    std::span<const csv::RecordReader::Position> at = head.Positions();
+    std::span<const Position> at = head.Positions();
     width = fields.size();
-    std::int64_t line = head.StartLine();
-    std::uint64_t h = Questions::Hash(fields[0]);
-    asked.Fetch(h);
-    Traps traps = Inspect(fields[0], fields[1]);
-    if (!Problem(fields[0], h, line, traps, {at[1].line, at[1].column})) return false;
+    if (!tell.Problem(asked, fields[0], Questions::Hash(fields[0]), at[0],
+                      Inspect(fields[0], fields[1]), at[1],
+                      /*stopWhenFull=*/true)) {
+      return false;
+    }
     if (width > 2) tell.Warn(at[2].line, at[2].column, WidthText(width));
     // The rest by the lean reader, a batch of records at a time, as the
     // check by one thread takes them.
@@ -162,10 +146,13 @@ class First {
       for (const Taken& t : std::span(batch.data(), taken)) asked.Fetch(t.hash);
       for (const Taken& t : std::span(batch.data(), taken)) asked.FetchText(t.hash);
       for (const Taken& t : std::span(batch.data(), taken)) {
-        traps = Inspect(t.question, t.answer);
-        std::pair<std::int64_t, std::int64_t> answerAt;
+        Traps traps = Inspect(t.question, t.answer);
+        Position answerAt{};
         if (traps.answer || traps.answerControl) answerAt = AnswerAt(t.question, t.line);
-        if (!Problem(t.question, t.hash, t.line, traps, answerAt)) return false;
+        if (!tell.Problem(asked, t.question, t.hash, {t.line, 0}, traps, answerAt,
+                          /*stopWhenFull=*/true)) {
+          return false;
+        }
       }
     }
     if (outcome != csv::Outcome::End) return false;
@@ -181,37 +168,37 @@ class First {
     // problem, as in the first: the table grows once, not by doubling.
     (void)asked.Expect(static_cast<std::size_t>(static_cast<double>(part.questions.size()) *
                                                 static_cast<double>(asked.Size()) /
-                                                static_cast<double>(problems)));
+                                                static_cast<double>(tell.summary.problems)));
     const Trapped* trapped = part.trapped.data();
     const Trapped* trappedEnd = trapped + part.trapped.size();
     std::array<std::uint64_t, 32> hashes;
     for (std::size_t from = 0; from < part.questions.size(); from += hashes.size()) {
       std::size_t n = std::min(hashes.size(), part.questions.size() - from);
+      // The questions the table never remembers are never looked up.
+      std::array<std::optional<std::string_view>, hashes.size()> questions;
       for (std::size_t k = 0; k < n; ++k) {
         std::uint64_t place = part.questions[from + k].place;
-        if (place == Unremembered) continue;
-        hashes[k] = Questions::Hash(QuestionAt(text, place));
+        if (place == Questions::Unremembered) continue;
+        questions[k] = Questions::At(place, text);
+        hashes[k] = Questions::Hash(*questions[k]);
       }
       for (std::size_t k = 0; k < n; ++k) {
-        if (part.questions[from + k].place != Unremembered) asked.Fetch(hashes[k]);
+        if (questions[k]) asked.Fetch(hashes[k]);
       }
       for (std::size_t k = 0; k < n; ++k) {
-        if (part.questions[from + k].place != Unremembered) asked.FetchText(hashes[k]);
+        if (questions[k]) asked.FetchText(hashes[k]);
       }
       for (std::size_t k = 0; k < n; ++k) {
-        const Second::Question& q = part.questions[from + k];
-        std::int64_t line = lines + q.line;
+        std::int64_t line = part.questions[from + k].line;
         Traps traps;
-        std::pair<std::int64_t, std::int64_t> answerAt;
-        if (trapped != trappedEnd && trapped->line == q.line) {
+        Position answerAt{};
+        if (trapped != trappedEnd && trapped->line == line) {
           traps = trapped->traps;
-          answerAt = {lines + trapped->answerLine, trapped->answerColumn};
+          answerAt = {lines + trapped->answerAt.line, trapped->answerAt.column};
           ++trapped;
         }
-        std::string_view question;
-        if (q.place != Unremembered) question = QuestionAt(text, q.place);
-        if (!Problem(q.place == Unremembered ? std::nullopt : std::optional(question), hashes[k],
-                     line, traps, answerAt)) {
+        if (!tell.Problem(asked, questions[k], hashes[k], {lines + line, 0}, traps, answerAt,
+                          /*stopWhenFull=*/true)) {
           return false;
         }
       }
@@ -219,35 +206,12 @@ class First {
     return true;
   }
 
-  [[nodiscard]] std::uint64_t Problems() const { return problems; }
-
  private:
-  // Checks one problem, its findings in the order of their places; false
-  // where memory for the table of questions ran out.
-  bool Problem(std::optional<std::string_view> question, std::uint64_t hash, std::int64_t line,
-               const Traps& traps, std::pair<std::int64_t, std::int64_t> answerAt) {
-    ++problems;
-    if (traps.questionControl) tell.Warn(line, 0, QuestionControlText(*traps.questionControl));
-    if (question) {
-      if (std::optional<std::int64_t> first = asked.Seen(*question, hash, line)) {
-        tell.Repeat(line, *first);
-      } else if (asked.Exhausted()) {
-        return false;
-      }
-    }
-    if (traps.answer) tell.Warn(answerAt.first, answerAt.second, TrapText(*traps.answer));
-    if (traps.answerControl) {
-      tell.Warn(answerAt.first, answerAt.second, AnswerControlText(*traps.answerControl));
-    }
-    return true;
-  }
-
   char* text;
   Teller& tell;
   Questions asked;
   std::size_t width = 0;
   std::int64_t lines = 0;  // of the first part, once it is checked
-  std::uint64_t problems = 0;
 };
 
 }  // namespace
@@ -272,7 +236,6 @@ std::optional<Summary> CheckInParts(platform::Region block, std::size_t size, st
     told = tell.summary.warnings;
     return std::nullopt;
   }
-  tell.summary.problems = first.Problems();
   return tell.summary;
 }
 

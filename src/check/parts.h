@@ -11,6 +11,8 @@
 #include <string_view>
 
 #include "check/check.h"
+#include "check/traps.h"
+#include "csv/record_reader.h"
 #include "platform/io.h"
 #include "platform/region.h"
 
@@ -40,13 +42,27 @@ class Teller {
     (finding.text.append(text), ...);
     report(finding);
   }
-  void Repeat(std::int64_t line, std::int64_t first);
+
+  // A place in the file: the line from 1, the column in characters from 0.
+  using Position = csv::RecordReader::Position;
+
+  // Tells the findings of one problem, in the order of their places: a
+  // control in its question, the question asked before (looked up in asked,
+  // unless it is one the table never remembers), then its answer's trap. When
+  // the table has no memory left, stopWhenFull says whether to stop there,
+  // false and nothing more told, or to say once that questions are no longer
+  // compared, and go on.
+  bool Problem(Questions& asked, std::optional<std::string_view> question, std::uint64_t hash,
+               Position questionAt, const Traps& traps, Position answerAt, bool stopWhenFull);
 
   Summary summary;
 
  private:
+  void Repeat(std::int64_t line, std::int64_t first);
+
   const Report& report;
   std::uint64_t skip;
+  bool exhaustionTold = false;
   // One finding, its text's memory used again and again: a file can have
   // millions.
   Finding finding;

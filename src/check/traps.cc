@@ -90,8 +90,6 @@ std::uint64_t Mix(std::uint64_t h) {
   return h;
 }
 
-constexpr std::uint64_t Low24 = (std::uint64_t{1} << 24) - 1;
-
 }  // namespace
 
 bool SameText(const char* a, const char* b, std::size_t n) {
@@ -185,12 +183,16 @@ bool Questions::Expect(std::size_t n) {
   return wanted <= capacity || Resize(std::max<std::size_t>(wanted, 1024));
 }
 
+std::uint64_t Questions::Place(std::string_view question, const char* base) {
+  auto offset = static_cast<std::uint64_t>(question.data() - base);
+  if (question.size() > Low24 || offset > Low40) return Unremembered;
+  return std::uint64_t{question.size()} << 40 | offset;
+}
+
 std::optional<std::int64_t> Questions::Seen(std::string_view question, std::uint64_t h,
                                             std::int64_t line) {
-  auto offset = static_cast<std::uint64_t>(question.data() - base);
-  if (question.size() > Low24 || offset > Low40 || line > UINT32_MAX || exhausted) {
-    return std::nullopt;
-  }
+  std::uint64_t place = Place(question, base);
+  if (place == Unremembered || line > UINT32_MAX || exhausted) return std::nullopt;
   if (SlotsFor(count + 1) > capacity &&
       (capacity >= MostSlots / 2 || !Resize(std::max<std::size_t>(2 * capacity, 1024)))) {
     exhausted = true;
@@ -200,13 +202,12 @@ std::optional<std::int64_t> Questions::Seen(std::string_view question, std::uint
   Slot* s = Slots();
   for (std::size_t i = Home(tag);; i = i + 1 == capacity ? 0 : i + 1) {
     if (s[i].line == 0) {
-      s[i] = {std::uint64_t{question.size()} << 40 | offset, tag, static_cast<std::uint32_t>(line)};
+      s[i] = {place, tag, static_cast<std::uint32_t>(line)};
       ++count;
       return std::nullopt;
     }
     if (s[i].tag == tag && s[i].place >> 40 == question.size() &&
-        SameText(base + static_cast<std::size_t>(s[i].place & Low40), question.data(),
-                 question.size())) {
+        SameText(At(s[i].place, base).data(), question.data(), question.size())) {
       return s[i].line;
     }
   }

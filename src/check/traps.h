@@ -61,6 +61,16 @@ class Questions {
 
   [[nodiscard]] static std::uint64_t Hash(std::string_view s);
 
+  // Where a question lies in the text that starts at base, in 64 bits: its
+  // size in the top 24, its offset below; Unremembered for a question the
+  // table never remembers (16 MiB or more, or beyond the first TiB).
+  static constexpr std::uint64_t Unremembered = ~std::uint64_t{0};
+  [[nodiscard]] static std::uint64_t Place(std::string_view question, const char* base);
+  // The question a place stands for.
+  [[nodiscard]] static std::string_view At(std::uint64_t place, const char* base) {
+    return {base + static_cast<std::size_t>(place & Low40), static_cast<std::size_t>(place >> 40)};
+  }
+
   // Reads the slot where a question of hash h is looked for first, so that
   // a run of lookups waits for memory once rather than once each; then,
   // once that slot is at hand, the text of the question it holds, when that
@@ -72,9 +82,7 @@ class Questions {
   void FetchText(std::uint64_t h) const {
     if (capacity == 0) return;
     const Slot& s = Slots()[Home(Tag(h))];
-    if (s.line != 0 && s.tag == Tag(h) && s.place >> 40 != 0) {
-      Keep(base[static_cast<std::size_t>(s.place & Low40)]);
-    }
+    if (s.line != 0 && s.tag == Tag(h) && s.place >> 40 != 0) Keep(*At(s.place, base).data());
   }
 
   // Makes room for n more questions at once, rather than by doubling as they
@@ -95,9 +103,10 @@ class Questions {
 
  private:
   static constexpr std::uint64_t Low40 = (std::uint64_t{1} << 40) - 1;
+  static constexpr std::uint64_t Low24 = (std::uint64_t{1} << 24) - 1;
 
   struct Slot {
-    std::uint64_t place;  // the text's size in the top 24 bits, its offset below
+    std::uint64_t place;  // of the text, as Place gives it
     std::uint32_t tag;    // the hash's high half, which chooses the slot
     std::uint32_t line;   // of the first asking; 0: an empty slot
   };

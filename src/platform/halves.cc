@@ -7,6 +7,10 @@
 namespace platform {
 namespace {
 
+// Below this size one thread reads the file and works on it: a second one
+// would cost more to start than it saves.
+constexpr std::uint64_t HalvesFrom = std::uint64_t{4} << 20;
+
 // Reads the n bytes at offset into at; false when the stream cannot be read
 // at an offset, fails, or ends before them.
 bool ReadExactly(Reader& reader, char* at, std::size_t n, std::uint64_t offset) {
@@ -38,9 +42,9 @@ void AtOnce(const std::function<void()>& first, const std::function<void()>& sec
   }
 }
 
-std::optional<Halves> ReadInHalves(Reader& reader, std::uint64_t from) {
+std::optional<Halves> ReadInHalves(Reader& reader) {
   std::optional<std::uint64_t> hint = reader.SizeHint();
-  if (!hint || *hint < from || *hint >= SIZE_MAX) return std::nullopt;
+  if (!hint || *hint < HalvesFrom || *hint >= SIZE_MAX) return std::nullopt;
   Halves whole;
   whole.size = static_cast<std::size_t>(*hint);
   if (!whole.block.Reserve(whole.size + 1)) return std::nullopt;

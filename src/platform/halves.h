@@ -25,13 +25,13 @@ struct Halves {
   std::size_t size = 0;
 };
 
-// Reads a regular file of at least `from` bytes from the stream's position to
-// its end, in two halves at once, one a thread. nullopt for anything else: a
+// Reads a regular file of 4 MiB or more from the stream's position to its
+// end, in two halves at once, one a thread. nullopt for anything else: a
 // stream that cannot be read at an offset, a smaller file, a failed read, a
 // file whose size was not the one taken before reading, or no memory. The
 // caller then reads the stream in order, from where it stands, and meets
 // whatever failure there is itself.
-[[nodiscard]] std::optional<Halves> ReadInHalves(Reader& reader, std::uint64_t from);
+[[nodiscard]] std::optional<Halves> ReadInHalves(Reader& reader);
 
 // Where the second of two parts of text starts: after the first line feed at
 // or after middle, in the hope that a record starts there; text.size() when

@@ -11,10 +11,6 @@
 namespace problem {
 namespace {
 
-// Below this size one thread reads and parses the file: a second one would
-// cost more to start than it saves.
-constexpr std::uint64_t TwoPartsFrom = std::uint64_t{4} << 20;
-
 // The problems of one part of a file, packed into the front of that part.
 struct Part {
   List problems;
@@ -42,7 +38,7 @@ void Parse(std::span<char> text, Part& part) {
 // The file read in two halves at once, then parsed in two parts at once;
 // nullopt where anything but sound records was met.
 std::optional<List> ReadInParts(platform::Reader& reader) {
-  std::optional<platform::Halves> file = platform::ReadInHalves(reader, TwoPartsFrom);
+  std::optional<platform::Halves> file = platform::ReadInHalves(reader);
   if (!file) return std::nullopt;
   return ParseInParts(std::move(file->block), file->size, file->size / 2);
 }

@@ -20,12 +20,22 @@ using e2e::Result;
 class CheckProgram : public e2e::InFolder {
  protected:
   Result Check(std::vector<std::string> args, std::string input = "") {
+    return e2e::Run(CheckInvocation(std::move(args), std::move(input)));
+  }
+  // With the injection library failing the calls that fault names.
+  Result CheckWithFault(std::vector<std::string> args, const std::string& fault) {
+    Invocation how = CheckInvocation(std::move(args), "");
+    how.env = {"QUIZ_TEST_FAIL=" + fault, "LD_PRELOAD=" INJECT_LIBRARY,
+               "ASAN_OPTIONS=verify_asan_link_order=0"};
+    return e2e::Run(how);
+  }
+  Invocation CheckInvocation(std::vector<std::string> args, std::string input) {
     Invocation how;
     how.program = e2e::CheckProgram();
     how.args = std::move(args);
     how.input = std::move(input);
     how.cwd = dir;
-    return e2e::Run(how);
+    return how;
   }
   Result Quiz(std::vector<std::string> args) {
     Invocation how;
@@ -177,13 +187,7 @@ TEST_F(CheckProgram, ChecksALargeFileAsItChecksAPipe) {
     std::vector<Result> byName = {Check({"big.csv"})};
 #ifndef QUIZ_STATIC
     // And when no thread can be had, neither to read nor to check.
-    Invocation how;
-    how.program = e2e::CheckProgram();
-    how.args = {"big.csv"};
-    how.cwd = dir;
-    how.env = {"QUIZ_TEST_FAIL=pthread_create:11,pthread_create:11:1", "LD_PRELOAD=" INJECT_LIBRARY,
-               "ASAN_OPTIONS=verify_asan_link_order=0"};
-    byName.push_back(e2e::Run(how));
+    byName.push_back(CheckWithFault({"big.csv"}, "pthread_create:11,pthread_create:11:1"));
 #endif
     for (const Result& r : byName) {
       EXPECT_TRUE(r.out == renamed);  // megabytes: no dump of either
@@ -201,14 +205,8 @@ TEST_F(CheckProgram, SaysWhereItStopsComparingQuestionsWhenMemoryRunsOut) {
   std::string file;
   for (int i = 1; i <= 1000; ++i) file += "q" + std::to_string(i) + ",a\n";
   Write("f.csv", file + "q1,a\n");
-  Invocation how;
-  how.program = e2e::CheckProgram();
-  how.args = {"f.csv"};
-  how.cwd = dir;
   // The file's block, the table's first block, then its second fails.
-  how.env = {"QUIZ_TEST_FAIL=mmap:12:2", "LD_PRELOAD=" INJECT_LIBRARY,
-             "ASAN_OPTIONS=verify_asan_link_order=0"};
-  Result r = e2e::Run(how);
+  Result r = CheckWithFault({"f.csv"}, "mmap:12:2");
   EXPECT_EQ(r.out,
             "f.csv:714:1: warning: no memory is left to remember the questions: from here on, a "
             "question asked again is not found\n"
@@ -220,10 +218,7 @@ TEST_F(CheckProgram, ReportsOutputThatCannotBeWritten) {
   Write("warn.csv", "q,\n");
   int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
   ASSERT_GE(full, 0);
-  Invocation how;
-  how.program = e2e::CheckProgram();
-  how.args = {"warn.csv"};
-  how.cwd = dir;
+  Invocation how = CheckInvocation({"warn.csv"}, "");
   how.stdoutFd = full;
   Result r = e2e::Run(how);
   close(full);

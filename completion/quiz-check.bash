@@ -10,7 +10,7 @@ _quiz_check() {
     [[ ${COMP_WORDS[i]} == -- ]] && break
   done
   if ((i == COMP_CWORD)) && [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W '--quiet --help --version --' -- "$cur"))
+    COMPREPLY=($(compgen -W '-h --quiet --help --version --' -- "$cur"))
     return
   fi
   local IFS=$'\n'

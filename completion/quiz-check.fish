@@ -7,5 +7,5 @@ end
 
 complete -c quiz-check -f -a '(__quiz_check_problem_files)'
 complete -c quiz-check -l quiet -d 'Print no summary lines'
-complete -c quiz-check -l help -d 'Print a short help'
+complete -c quiz-check -s h -l help -d 'Print a short help'
 complete -c quiz-check -l version -d 'Print the version'

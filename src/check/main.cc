@@ -30,7 +30,7 @@ constexpr std::string_view Help =
     "findings passes in silence. A FILE of - is standard input.\n"
     "\n"
     "  --quiet    print no summary lines\n"
-    "  --help     print this help and exit\n"
+    "  -h, --help print this help and exit\n"
     "  --version  print the version and exit\n"
     "\n"
     "Exit status: 0 when no file has a finding, 1 when some have warnings only,\n"
@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
       optionsEnded = true;
     } else if (arg == "--quiet") {
       quiet = true;
-    } else if (arg == "--help") {
+    } else if (arg == "--help" || arg == "-h") {
       Output out;
       out.Add(Usage);
       out.Add(Help);

@@ -62,7 +62,7 @@ case $shell in
     expect "nothing after an argument" "" "$(complete_bash quiz a.csv -)"
     expect "nothing for a plain word" "" "$(complete_bash quiz '')"
 
-    expect "check: options" "--quiet$nl--help$nl--version$nl--" "$(complete_bash quiz-check -)"
+    expect "check: options" "-h$nl--quiet$nl--help$nl--version$nl--" "$(complete_bash quiz-check -)"
     expect "check: files" "a.csv${nl}b.csv${nl}sub${nl}with space.csv" "$(complete_bash quiz-check '')"
     expect "check: more files" "sub/c.csv" "$(complete_bash quiz-check --quiet a.csv sub/)"
     expect "check: no options after --" "" "$(complete_bash quiz-check -- -)"

@@ -139,6 +139,10 @@ TEST_F(CheckProgram, AnswersHelpAndVersionAndRejectAWrongCommandLine) {
   EXPECT_NE(help.out.find("--quiet"), std::string::npos);
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(help.status, 0);
+  Result shortHelp = Check({"-h", "problems.csv"});
+  EXPECT_EQ(shortHelp.out, help.out);
+  EXPECT_EQ(shortHelp.err, "");
+  EXPECT_EQ(shortHelp.status, 0);
 
   Result version = Check({"--version"});
   EXPECT_TRUE(version.out.starts_with("quiz-check ")) << version.out;

@@ -5,7 +5,6 @@
 
 include(GNUInstallDirs)
 
-set(QUIZ_FULL_DATADIR ${CMAKE_INSTALL_FULL_DATADIR}/quiz)
 set(QUIZ_MAINTAINER "quiz maintainers <maintainers@users.noreply.c-seed-6866ef0a.example>")
 set(programs quiz quiz-check)
 
@@ -21,20 +20,21 @@ foreach(program ${programs})
     endif()")
 endforeach()
 
-# Manual pages and the changelog are installed compressed, as Debian keeps
-# them; gzip -n leaves out the name and time of the file.
+# The changelog is installed compressed, as Debian keeps it; gzip -n leaves
+# out the name and time of the file.
 find_program(GZIP gzip REQUIRED)
-function(quiz_gzip source target)
-  add_custom_command(OUTPUT ${target} COMMAND ${GZIP} -9nc ${source} > ${target}
-                     DEPENDS ${source} VERBATIM)
-endfunction()
-set(compressed "")
+# Manual pages are made when they are installed, for the prefix of that install.
 foreach(program ${programs})
-  set(page ${PROJECT_BINARY_DIR}/man/${program}.1)
-  configure_file(man/${program}.1.in ${page} @ONLY)
-  quiz_gzip(${page} ${page}.gz)
-  list(APPEND compressed ${page}.gz)
-  install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(CODE "
+    set(QUIZ_PAGE ${program})
+    set(QUIZ_SOURCE_DIR \"${PROJECT_SOURCE_DIR}\")
+    set(QUIZ_WORK_DIR \"${PROJECT_BINARY_DIR}/man\")
+    set(QUIZ_DATADIR \"${CMAKE_INSTALL_DATADIR}\")
+    set(QUIZ_MANDIR \"${CMAKE_INSTALL_MANDIR}\")
+    set(QUIZ_SOURCE_DATE \"${QUIZ_SOURCE_DATE}\")
+    set(PROJECT_VERSION \"${PROJECT_VERSION}\")
+    set(GZIP \"${GZIP}\")
+    include(\"${PROJECT_SOURCE_DIR}/cmake/InstallManPage.cmake\")")
 endforeach()
 
 install(FILES problems.csv samples/multiplication.csv samples/capitals.csv samples/quoting.csv
@@ -59,9 +59,11 @@ install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 if(QUIZ_DEBIAN)
   # Debian states the licence in the machine-readable copyright file, and
   # wants the changelog of a package of its own making as changelog.gz.
-  configure_file(packaging/changelog.in ${PROJECT_BINARY_DIR}/packaging/changelog @ONLY)
-  quiz_gzip(${PROJECT_BINARY_DIR}/packaging/changelog ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
-  list(APPEND compressed ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
+  set(changelog ${PROJECT_BINARY_DIR}/packaging/changelog)
+  configure_file(packaging/changelog.in ${changelog} @ONLY)
+  add_custom_command(OUTPUT ${changelog}.gz COMMAND ${GZIP} -9nc ${changelog} > ${changelog}.gz
+                     DEPENDS ${changelog} VERBATIM)
+  add_custom_target(compressed_changelog ALL DEPENDS ${changelog}.gz)
   install(FILES packaging/copyright ${PROJECT_BINARY_DIR}/packaging/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
@@ -69,7 +71,6 @@ if(QUIZ_DEBIAN)
 else()
   install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
-add_custom_target(compressed_docs ALL DEPENDS ${compressed})
 
 set(CPACK_PACKAGE_NAME quiz)
 set(CPACK_PACKAGE_VENDOR "The quiz developers")
@@ -88,7 +89,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Every file's time is the source's, so that two builds of one commit match.
-set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackSourceDate.cmake)
-file(WRITE ${CPACK_PROJECT_CONFIG_FILE} "set(ENV{SOURCE_DATE_EPOCH} \"${QUIZ_SOURCE_DATE_EPOCH}\")\n")
+# What cpack does beyond these settings: the source's date for every file, and
+# the one way the Debian package is built.
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackProject.cmake)
+configure_file(cmake/CPackProject.cmake.in ${CPACK_PROJECT_CONFIG_FILE} @ONLY)
 include(CPack)

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the build into a temporary root (DESTDIR) and uses what it installed:
 # the programs, their manual pages, every sample problem file and the
-# completions.
+# completions; then installs it under another prefix, whose paths the manual
+# pages must name.
 #   install_test.sh BUILD_DIR PREFIX
 set -eu
 build=$1
@@ -60,4 +61,13 @@ if command -v groff >/dev/null 2>&1; then
   done
   groff -man -Tutf8 "$man" 2>/dev/null | grep -q "$prefix/share/quiz" || fail "manual page: no data folder"
 fi
+# Installed under another prefix than the build's, the manual pages name the
+# samples where that install put them.
+other=$root/other-prefix
+cmake --install "$build" --prefix "$other" >/dev/null
+[ -f "$other/share/quiz/problems.csv" ] || fail "--prefix: no samples in $other/share/quiz"
+for page in quiz quiz-check; do
+  gunzip -c "$other/share/man/man1/$page.1.gz" | grep -q "$other/share/quiz/" ||
+    fail "--prefix: manual page $page does not name $other/share/quiz"
+done
 echo "install test: $prefix passed"

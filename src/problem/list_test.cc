@@ -29,6 +29,28 @@ TEST(ProblemList, KeepsProblemsInOrder) {
                                 {"5+5", "10"}, {"", ""}, {"nul\0inside"s, big}, {"last", "1"}}));
 }
 
+// Lengths are written seven bits a byte: texts at each edge of one, two and
+// three bytes, as questions and as answers, read back whole.
+TEST(ProblemList, KeepsTextsAtEveryEdgeOfTheLengthCoding) {
+  std::vector<std::pair<std::string, std::string>> problems;
+  for (std::size_t n : {127u, 128u, 16383u, 16384u, (1u << 21) - 1, 1u << 21}) {
+    const std::string text(n, static_cast<char>('a' + problems.size() / 2));
+    problems.emplace_back(text, "1");
+    problems.emplace_back("q", text);
+  }
+  problem::List list;
+  for (const auto& [question, answer] : problems) ASSERT_TRUE(list.Append({question, answer}));
+  list.Shrink();
+  const auto got = Contents(list);
+  ASSERT_EQ(got.size(), problems.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(got[i].first.size(), problems[i].first.size());
+    EXPECT_EQ(got[i].second.size(), problems[i].second.size());
+    EXPECT_TRUE(got[i] == problems[i]);
+  }
+}
+
 TEST(ProblemList, CompactsTextsThatLieInItsOwnBlock) {
   // As the file reader does: the fields lie in the block, after what is held.
   const std::string file = "5+5,10\n\"a\",b,c\n";

@@ -249,6 +249,30 @@ TEST(ReadProblems, ReadsInOnePartWhatTheTwoPartReadCannotTake) {
   }
 }
 
+// Questions and answers at each edge of the lengths' coding (one, two and
+// three bytes of seven bits), from a file read by one thread and from one
+// large enough to be read in two parts.
+TEST_F(LargeFile, KeepsTextsAtEveryEdgeOfTheLengthCoding) {
+  std::string file;
+  Pairs problems;
+  for (std::size_t n : {127u, 128u, 16383u, 16384u, (1u << 21) - 1, 1u << 21}) {
+    const std::string text(n, static_cast<char>('a' + problems.size() / 2));
+    problems.emplace_back(text, "1");
+    problems.emplace_back("q", text);
+    file += text + ",1\nq," + text + "\n";
+  }
+  for (const Loaded& l : {Load(file), LoadFile(file)}) {
+    ASSERT_EQ(l.error, "");
+    ASSERT_EQ(l.problems.size(), problems.size());
+    for (std::size_t i = 0; i < problems.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(l.problems[i].first.size(), problems[i].first.size());
+      EXPECT_EQ(l.problems[i].second.size(), problems[i].second.size());
+      EXPECT_TRUE(l.problems[i] == problems[i]);
+    }
+  }
+}
+
 TEST_F(LargeFile, ReportsTheFirstFaultOfEitherHalfExactly) {
   std::string file;
   while (file.size() < (std::size_t{5} << 20)) file += "q,a\n";

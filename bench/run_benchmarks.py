@@ -18,9 +18,17 @@ programs run after run and taking medians:
     per byte of the answer line; and the time of each answer, as the quiz
     grows from ten thousand questions to a million.
 
+With --scaling, measures only the load against file size instead: the quiz
+and the yardsticks on files of the mixed kind of each size given.
+
+--json FILE writes what was measured, for bench/plot_load.py to draw.
+
 Usage: bench/run_benchmarks.py [--build DIR] [--size MiB] [--runs N] [--keep DIR]
+                               [--scaling MiB,MiB,...] [--json FILE]
 """
 import argparse
+import json
+import platform
 import os
 import select
 import shutil
@@ -91,7 +99,33 @@ def load_benchmark(args, quiz, baseline, kind, path, problems, check):
           f"file + 4 B a problem + 16 MiB; {(peak - size) / max(problems, 1):.1f} B a problem over the file)")
     print(f"  malloc+read peak RSS {max(peaks['malloc+read']) / (1 << 20):.1f} MiB")
     print(f"  quiz-check: {med['quiz-check'] / med['quiz']:5.2f} x quiz load")
+    args.measured.setdefault("load", {})[kind] = {
+        "bytes": size, "problems": problems, "median_s": med, "min_s": low, "max_s": high,
+        "quiz_peak_rss": peak, "malloc_peak_rss": max(peaks["malloc+read"])}
     return med["quiz"] / med["huge-page read"], peak <= budget, med["quiz-check"] / med["quiz"]
+
+
+def scaling_benchmark(args, quiz, baseline, gen, tmp):
+    """The load's time against the file's size, for the quiz and the yardsticks."""
+    names = ("quiz", "huge-page read", "malloc+read", "wc -l")
+    series = []
+    print(f"\nload time against file size, mixed files, median of {args.runs} runs (s)")
+    print(f"  {'MiB':>6}  " + "  ".join(f"{n:>14}" for n in names))
+    for mib in args.scaling:
+        path = os.path.join(tmp, f"mixed-{mib}.csv")
+        subprocess.run([gen, "mixed", f"{mib}M", path], check=True, capture_output=True)
+        drop_caches_hint(path)
+        times = {n: [] for n in names}
+        commands = {"quiz": [quiz, "-file", path], "huge-page read": [baseline, "--huge", path],
+                    "malloc+read": [baseline, path], "wc -l": ["wc", "-l", path]}
+        for _ in range(args.runs):
+            for name in names:
+                times[name].append(wait_run(commands[name])[0])
+        med = {n: statistics.median(v) for n, v in times.items()}
+        series.append({"bytes": os.path.getsize(path), "median_s": med})
+        print(f"  {mib:>6}  " + "  ".join(f"{med[n]:>14.4f}" for n in names))
+        os.remove(path)
+    args.measured["scaling"] = {"kind": "mixed", "runs": args.runs, "series": series}
 
 
 def read_until(fd, text, deadline):
@@ -198,6 +232,27 @@ def answer_benchmark(quiz, tmp):
         os.remove(answers)
 
 
+def machine():
+    """The processor's name and the number of cores, as the figures' context."""
+    name = platform.machine()
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    name = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    return f"{name}, {os.cpu_count()} cores"
+
+
+def write_json(args):
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump(args.measured, f, indent=1)
+        print(f"\nfigures written to {args.json}")
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     here = os.path.dirname(os.path.abspath(__file__))
@@ -205,7 +260,11 @@ def main():
     ap.add_argument("--size", type=int, default=256, help="MiB of each generated file")
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--keep", help="a folder to keep the generated files in")
+    ap.add_argument("--scaling", type=lambda v: [int(x) for x in v.split(",")],
+                    help="measure only the load against these file sizes (MiB, comma-separated)")
+    ap.add_argument("--json", help="write the figures measured to this file")
     args = ap.parse_args()
+    args.measured = {"date": time.strftime("%Y-%m-%d"), "machine": machine()}
 
     quiz = os.path.join(args.build, "quiz")
     baseline = os.path.join(args.build, "bench", "read_baseline")
@@ -218,6 +277,10 @@ def main():
     tmp = args.keep or tempfile.mkdtemp(prefix="quiz-bench-")
     os.makedirs(tmp, exist_ok=True)
     try:
+        if args.scaling:
+            scaling_benchmark(args, quiz, baseline, gen, tmp)
+            write_json(args)
+            return
         results = {}
         for kind in ("mixed", "short", "clean"):
             path = os.path.join(tmp, f"{kind}.csv")
@@ -243,6 +306,7 @@ def main():
                   f"{'met' if results[kind][2] <= 2 else 'NOT met'}")
         print(f"  start-up <= 2.5 x /bin/true: {startup:.2f} x {'met' if startup <= 2.5 else 'NOT met'}")
         print(f"  time limit within 5 ms: {late * 1000:.2f} ms {'met' if late <= 0.005 else 'NOT met'}")
+        write_json(args)
     finally:
         if not args.keep:
             shutil.rmtree(tmp, ignore_errors=True)

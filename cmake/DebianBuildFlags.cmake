@@ -13,11 +13,14 @@ foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
 endforeach()
 # The map of source paths is passed on as one argument, so that a folder whose
 # name holds a space maps too; the link step needs it as well, for the code
-# that link-time optimisation makes.
+# that link-time optimisation makes. The build folder, where the compiler
+# runs, is mapped too, after the source folder so that it wins where it lies
+# inside it: the programs' build IDs then do not depend on where either is.
 set(prefix_map "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.")
+set(build_map "-ffile-prefix-map=${PROJECT_BINARY_DIR}=.")
 string(REPLACE "${prefix_map}" "" debian_CXXFLAGS "${debian_CXXFLAGS}")
-add_compile_options("${prefix_map}")
-add_link_options("${prefix_map}")
+add_compile_options("${prefix_map}" "${build_map}")
+add_link_options("${prefix_map}" "${build_map}")
 string(APPEND CMAKE_CXX_FLAGS " ${debian_CPPFLAGS} ${debian_CXXFLAGS}")
 string(APPEND CMAKE_EXE_LINKER_FLAGS " ${debian_LDFLAGS}")
 string(APPEND CMAKE_MODULE_LINKER_FLAGS " ${debian_LDFLAGS}")

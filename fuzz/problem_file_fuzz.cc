@@ -1,7 +1,10 @@
 // Any bytes as a problem file: the same records or the same error as the
 // slow, literal reader, whole and cut short by a read failure; faults placed
 // inside the input, records that survive being written back out, and
-// problems that are exactly the first two fields of their records.
+// problems that are exactly the first two fields of their records. The lean
+// policy of the same grammar yields the first two fields of those records at
+// the same lines, and stops where there is a fault. Each input is read with
+// one of the block scans, chosen by its size.
 
 #include <cstdint>
 #include <cstdlib>
@@ -26,6 +29,7 @@ void Check(bool ok) {
 
 struct Parsed {
   Records records;
+  std::vector<std::int64_t> lines;  // where each record starts
   std::optional<std::string> error;
 };
 
@@ -44,6 +48,7 @@ Parsed Parse(std::string text, std::optional<std::string> readError, std::size_t
       return p;
     }
     p.records.emplace_back(r.Fields().begin(), r.Fields().end());
+    p.lines.push_back(r.StartLine());
     Check(!p.records.back().empty() && p.records.back().size() == p.records[0].size());
   }
 }
@@ -53,6 +58,26 @@ void CheckAgainstReference(const std::string& text, const std::optional<std::str
   test_support::ReferenceResult want = test_support::ReferenceRead(text, readError);
   Check(got.error == want.error);
   Check(got.records == want.records);
+}
+
+// The lean reader, on its own copy of text: what the exact one read, but for
+// the fields after the second, and a stop at its fault.
+void CheckLean(std::string text, const Parsed& whole) {
+  csv::SoundReader r(text);
+  std::size_t i = 0;
+  for (;; ++i) {
+    csv::Outcome o = r.Next();
+    if (o != csv::Outcome::Record) {
+      Check(o == (whole.error ? csv::Outcome::Error : csv::Outcome::End));
+      Check(i == whole.records.size());
+      Check(r.Next() == o);
+      return;
+    }
+    Check(i < whole.records.size() && r.StartLine() == whole.lines[i]);
+    Check(r.Width() == whole.records[i].size());
+    Check(r.First() == whole.records[i][0]);
+    Check(r.Second() == (whole.records[i].size() > 1 ? whole.records[i][1] : ""));
+  }
 }
 
 // Reads the decimal number at the front of s and removes it.
@@ -135,8 +160,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text(reinterpret_cast<const char*>(data), size);
   const std::string failure = "read fuzz.csv: input/output error";
 
+  constexpr csv::Scan scans[] = {csv::Scan::Bytes, csv::Scan::Sse2, csv::Scan::Avx2};
+  if (!csv::UseScan(scans[size % 3])) (void)csv::UseScan(csv::WidestScan());
+
   Parsed whole = Parse(text, std::nullopt);
   CheckAgainstReference(text, std::nullopt, whole);
+  CheckLean(text, whole);
   if (whole.error) {
     CheckFault(text, *whole.error);
   } else {

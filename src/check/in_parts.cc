@@ -16,7 +16,7 @@
 #include "check/parts.h"
 #include "check/traps.h"
 #include "csv/record_reader.h"
-#include "csv/sound_reader.h"
+#include "csv/syntax.h"
 #include "platform/halves.h"
 #include "utf8/utf8.h"
 
@@ -126,7 +126,7 @@ class First {
     // The rest by the lean reader, a batch of records at a time, as the
     // check by one thread takes them.
     csv::SoundReader records(head.Unread(), /*minFields=*/2);
-    lines = head.LinesRead();
+    lines = head.Breaks();
     struct Taken {
       std::string_view question, answer;
       std::int64_t line;
@@ -219,7 +219,7 @@ class First {
 std::optional<Summary> CheckInParts(platform::Region block, std::size_t size, std::size_t middle,
                                     const Report& report, std::uint64_t& told) {
   char* text = block.data();
-  std::size_t split = platform::LineAfter({text, size}, middle);
+  std::size_t split = csv::LineAfter({text, size}, middle);
   Teller tell(report, 0);
   if (std::string_view(text, size).starts_with("\xEF\xBB\xBF")) tell.Warn(1, 0, ByteOrderMarkText);
   First first(text, tell);

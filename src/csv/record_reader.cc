@@ -4,70 +4,109 @@
 
 namespace csv {
 
-RecordReader::RecordReader(std::span<char> text, std::optional<std::string> readError,
-                           std::size_t minFields)
-    : pos(text.data()),
-      end(text.data() + text.size()),
-      readError(std::move(readError)),
-      minFields(minFields),
-      scanner(pos, end) {}
-
-Outcome RecordReader::Next() {
+template <Detail D>
+Outcome Reader<D>::Next() {
   if (failed) return Outcome::Error;
-  // Empty lines are skipped, and counted. Every read of a line counts, the one
-  // that finds the input ended included.
+  // Empty lines are skipped, and counted: a line feed alone, a carriage
+  // return and a line feed, or the carriage return that ends the input,
+  // which is dropped.
   for (;;) {
-    ++line;
-    if (pos == end) return readError ? FailRead() : Outcome::End;
-    // A line of a line feed alone, of a carriage return and a line feed, or
-    // of the carriage return that ends the input, which is dropped.
-    if (*pos == '\n' || (*pos == '\r' && pos + 1 == end && !readError)) {
+    if (pos == end) return Cut() ? FailRead() : Outcome::End;
+    if (*pos == '\n') {
+      ++pos;
+      ++breaks;
+    } else if (*pos == '\r' && pos + 1 == end && !Cut()) {
       ++pos;
     } else if (*pos == '\r' && pos + 1 < end && pos[1] == '\n') {
       pos += 2;
+      ++breaks;
     } else {
       break;
     }
   }
-  startLine = line;
+  startLine = breaks + 1;
   lineStart = pos;
-  fields.clear();
-  toUnquote.clear();
-  positions.clear();
+  count = 0;
+  if constexpr (exact) {
+    fields.clear();
+    toUnquote.clear();
+    positions.clear();
+  }
   Outcome o = ParseRecord();
   if (o != Outcome::Record) return o;
-  if (!expectedFields) {
-    if (fields.size() < minFields) return Fail(Fault::FieldCount, startLine, 0);
-    expectedFields = fields.size();
-  } else if (fields.size() != *expectedFields) {
+  if (width == 0) {
+    if (count < minFields) return Fail(Fault::FieldCount, startLine, 0);
+    width = count;
+  } else if (count != width) {
     return Fail(Fault::FieldCount, startLine, 0);
   }
-  for (const Quoted& q : toUnquote) fields[q.field] = Unquote(q.content, fields[q.field].size());
+  if constexpr (exact) {
+    for (const Quoted& q : toUnquote) fields[q.field] = Unquote(q.content, fields[q.field].size());
+  }
   return Outcome::Record;
+}
+
+template <Detail D>
+std::string_view Reader<D>::First() const {
+  if constexpr (exact) return fields.empty() ? std::string_view() : fields[0];
+  return first;
+}
+
+template <Detail D>
+std::string_view Reader<D>::Second() const {
+  if constexpr (exact) return fields.size() < 2 ? std::string_view() : fields[1];
+  return second;
+}
+
+// A field of the record: its raw bytes, and whether they must be rewritten
+// (a quoted field that holds "" or a CR LF).
+template <Detail D>
+void Reader<D>::Keep(char* raw, std::size_t size, bool rewrite) {
+  if constexpr (exact) {
+    if (rewrite) toUnquote.push_back({fields.size(), raw});
+    fields.emplace_back(raw, size);
+  } else if (count < 2) {
+    std::string_view value = rewrite ? Unquote(raw, size) : std::string_view(raw, size);
+    if (count == 0) {
+      first = value;
+      second = {};
+    } else {
+      second = value;
+    }
+  }
+  ++count;
 }
 
 // Parses the fields of the record that starts at pos, and moves pos to the
 // start of the line after it. A record cut short by the read failure yields
 // that failure, unless a fault comes first.
-Outcome RecordReader::ParseRecord() {
+template <Detail D>
+Outcome Reader<D>::ParseRecord() {
   char* p = pos;
   for (;;) {
-    if (keepPositions) KeepPosition(p);
+    if constexpr (exact) {
+      if (keepPositions) KeepPosition(p);
+    }
     if (p == end || *p != '"') {
       char* s = scanner.Next(p);
       if (s != end && *s == ',') {
-        fields.emplace_back(p, static_cast<std::size_t>(s - p));
+        Keep(p, static_cast<std::size_t>(s - p), false);
         p = s + 1;
         continue;
       }
-      if (s != end && *s == '"') return Fail(Fault::BareQuote, line, Column(s));
-      if (s == end && readError) return FailRead();
+      if (s != end && *s == '"') return Fail(Fault::BareQuote, breaks + 1, Column(s));
+      if (s == end && Cut()) return FailRead();
       // The line ends here; a carriage return before its line feed, or at the
       // very end of the input, belongs to the line end.
       char* fieldEnd = s;
       if (fieldEnd > p && fieldEnd[-1] == '\r') --fieldEnd;
-      fields.emplace_back(p, static_cast<std::size_t>(fieldEnd - p));
-      pos = s == end ? end : s + 1;
+      Keep(p, static_cast<std::size_t>(fieldEnd - p), false);
+      if (s == end) {
+        pos = end;
+      } else {
+        pos = s + 1;
+        ++breaks;
+      }
       return Outcome::Record;
     }
 
@@ -86,16 +125,16 @@ Outcome RecordReader::ParseRecord() {
       }
       if (s == end) {
         // The input ends inside the field.
-        if (readError) return FailRead();
+        if (Cut()) return FailRead();
         char* lineEnd = end;
         if (lineEnd > lineStart && lineEnd[-1] == '\r') --lineEnd;
         // With bytes left on the line, the field takes them and one more read
         // finds nothing: the fault lies on that read's line, at column 0.
-        if (rest < lineEnd) return Fail(Fault::Quote, line + 1, 0);
-        return Fail(Fault::Quote, line, Column(lineEnd));
+        if (rest < lineEnd) return Fail(Fault::Quote, breaks + 2, 0);
+        return Fail(Fault::Quote, breaks + 1, Column(lineEnd));
       }
       if (*s == '\n') {
-        ++line;
+        ++breaks;
         lineStart = s + 1;
         rewrite = rewrite || s[-1] == '\r';
         search = rest = s + 1;
@@ -107,32 +146,37 @@ Outcome RecordReader::ParseRecord() {
         search = rest = next + 1;
         continue;
       }
-      if (rewrite) toUnquote.push_back({fields.size(), content});
-      fields.emplace_back(content, static_cast<std::size_t>(s - content));
+      Keep(content, static_cast<std::size_t>(s - content), rewrite);
       if (next != end && *next == ',') {
         p = next + 1;
         break;
       }
       if (next == end) {
-        if (readError) return FailRead();
+        if (Cut()) return FailRead();
         pos = end;
         return Outcome::Record;
       }
       if (*next == '\n') {
         pos = next + 1;
+        ++breaks;
         return Outcome::Record;
       }
-      if (*next == '\r' &&
-          ((next + 1 != end && next[1] == '\n') || (next + 1 == end && !readError))) {
-        pos = next + 1 == end ? end : next + 2;
+      if (*next == '\r' && next + 1 != end && next[1] == '\n') {
+        pos = next + 2;
+        ++breaks;
         return Outcome::Record;
       }
-      return Fail(Fault::Quote, line, Column(s));
+      if (*next == '\r' && next + 1 == end && !Cut()) {
+        pos = end;
+        return Outcome::Record;
+      }
+      return Fail(Fault::Quote, breaks + 1, Column(s));
     }
   }
 }
 
-void RecordReader::KeepPosition(const char* at) {
+template <Detail D>
+void Reader<D>::KeepPosition(const char* at) {
   // Counted before any field is unquoted, on from the last field start on the
   // same line: a line of many fields is counted once, not once a field.
   if (countedTo == nullptr || countedTo < lineStart) {
@@ -142,16 +186,23 @@ void RecordReader::KeepPosition(const char* at) {
   countedColumn +=
       static_cast<std::int64_t>(utf8::Count({countedTo, static_cast<std::size_t>(at - countedTo)}));
   countedTo = at;
-  positions.push_back({line, countedColumn});
+  positions.push_back({breaks + 1, countedColumn});
 }
 
-std::int64_t RecordReader::Column(const char* at) const {
-  return static_cast<std::int64_t>(
-      utf8::Count({lineStart, static_cast<std::size_t>(at - lineStart)}));
+template <Detail D>
+std::int64_t Reader<D>::Column(const char* at) const {
+  if constexpr (exact) {
+    return static_cast<std::int64_t>(
+        utf8::Count({lineStart, static_cast<std::size_t>(at - lineStart)}));
+  } else {
+    return 0;  // a lean reader tells no place
+  }
 }
 
-Outcome RecordReader::Fail(Fault fault, std::int64_t faultLine, std::int64_t column) {
+template <Detail D>
+Outcome Reader<D>::Fail(Fault fault, std::int64_t faultLine, std::int64_t column) {
   failed = true;
+  if constexpr (!exact) return Outcome::Error;
   faultPosition = Position{faultLine, column};
   error.clear();
   if (fault == Fault::FieldCount) {
@@ -171,10 +222,14 @@ Outcome RecordReader::Fail(Fault fault, std::int64_t faultLine, std::int64_t col
   return Outcome::Error;
 }
 
-Outcome RecordReader::FailRead() {
+template <Detail D>
+Outcome Reader<D>::FailRead() {
   failed = true;
   error = *readError;
   return Outcome::Error;
 }
+
+template class Reader<Detail::Exact>;
+template class Reader<Detail::Lean>;
 
 }  // namespace csv

@@ -1,7 +1,6 @@
 #pragma once
 
-// A reader of comma-separated records, strict about quoting, that reports the
-// first fault with its line and column.
+// A reader of comma-separated records, strict about quoting.
 //
 // The dialect: the comma alone separates fields; a field that begins with a
 // double quote is quoted, may hold commas and line breaks, and writes a double
@@ -9,12 +8,23 @@
 // empty lines are skipped (and counted); a line ends at a line feed, and a
 // carriage return right before it belongs to the line end; every record must
 // have as many fields as the first one.
+//
+// The grammar is written once, and read with one of two policies:
+//   - Exact (RecordReader): keeps every field of a record and, on request,
+//     where each begins; reports the first fault with its line and column;
+//   - Lean (SoundReader): keeps the first two fields of each record and the
+//     line it starts on, and at the first thing that is not a sound record (a
+//     fault, a record of another width, a first record of fewer than minFields
+//     fields) says only that: the text must then be read again exactly, for a
+//     report. For the parts of a large file, which as far as anyone knows hold
+//     sound records only.
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "csv/syntax.h"
@@ -23,79 +33,120 @@ namespace csv {
 
 enum class Outcome { Record, End, Error };
 
+// A place in the text: the line from 1, the column in characters from 0, as
+// the fault texts count them.
+struct Position {
+  std::int64_t line;
+  std::int64_t column;
+};
+
+enum class Detail { Exact, Lean };
+
 // Reads records from text held in memory. The reader unquotes fields in place,
 // so the fields it yields point into text and live as long as it does. Not
 // thread-safe; one reader per text.
-class RecordReader {
+template <Detail D>
+class Reader {
+  static constexpr bool exact = D == Detail::Exact;
+
  public:
+  using Position = csv::Position;
+
   // readError, when set, is the failure that cut the text short: it is yielded
   // where the text ends, unless a fault in the bytes before it comes first.
   // minFields is the least number of fields a record may have; it is enough to
   // hold the first record to it, since every record has as many as the first.
-  explicit RecordReader(std::span<char> text, std::optional<std::string> readError = std::nullopt,
-                        std::size_t minFields = 1);
+  explicit Reader(std::span<char> text, std::optional<std::string> readError = std::nullopt,
+                  std::size_t minFields = 1) requires exact : pos(text.data()),
+                                                              end(text.data() + text.size()),
+                                                              readError(std::move(readError)),
+                                                              minFields(minFields),
+                                                              scanner(pos, end) {}
+  explicit Reader(std::span<char> text, std::size_t minFields = 1) requires(!exact)
+      : pos(text.data()), end(text.data() + text.size()), minFields(minFields), scanner(pos, end) {}
 
-  // Reads the next record. Record: Fields() holds it until the next call.
-  // End: no record is left. Error: Error() holds the text of the fault or of
-  // the read failure, and every later call gives Error again.
+  // Reads the next record. Record: it is held until the next call. End: no
+  // record is left. Error: the text holds a fault or was cut short (Error()
+  // says which, where the reader is exact), and every later call gives Error
+  // again.
   [[nodiscard]] Outcome Next();
 
-  [[nodiscard]] std::span<const std::string_view> Fields() const { return fields; }
-  // The line on which the last record began; the first line is 1.
+  // The first two fields of the record; the second is empty in a record of
+  // one field.
+  [[nodiscard]] std::string_view First() const;
+  [[nodiscard]] std::string_view Second() const;
+  // The number of fields of every record read; 0 before the first.
+  [[nodiscard]] std::size_t Width() const { return width; }
+  // The line on which the last record began; the text's first line is 1.
   [[nodiscard]] std::int64_t StartLine() const { return startLine; }
-  [[nodiscard]] const std::string& Error() const { return error; }
+  // The line feeds read so far: after End, those of the whole text.
+  [[nodiscard]] std::int64_t Breaks() const { return breaks; }
 
-  // A place in the text: the line from 1, the column in characters from 0,
-  // as the fault texts count them.
-  struct Position {
-    std::int64_t line;
-    std::int64_t column;
-  };
+  // Every field of the record.
+  [[nodiscard]] std::span<const std::string_view> Fields() const requires exact { return fields; }
+  [[nodiscard]] const std::string& Error() const requires exact { return error; }
 
   // Keeps, from the next record on, where each field begins (its first byte,
   // or its opening quote), for tools that point at fields; the quiz does not
   // pay for it.
-  void KeepPositions() { keepPositions = true; }
-  [[nodiscard]] std::span<const Position> Positions() const { return positions; }
-
-  // The text not read yet, which starts at the start of a line: the rest of
-  // the text, for a leaner reader to go on with. Its first line is the one
-  // after LinesRead().
-  [[nodiscard]] std::span<char> Unread() const { return {pos, end}; }
-  [[nodiscard]] std::int64_t LinesRead() const { return line; }
+  void KeepPositions() requires exact { keepPositions = true; }
+  [[nodiscard]] std::span<const Position> Positions() const requires exact { return positions; }
 
   // Where the fault that Error() describes lies: at the start of the record
   // of the wrong width, or where a parse error is reported. nullopt for a
   // read failure, or before any error.
-  [[nodiscard]] std::optional<Position> FaultPosition() const { return faultPosition; }
+  [[nodiscard]] std::optional<Position> FaultPosition() const requires exact {
+    return faultPosition;
+  }
+
+  // The text not read yet, which starts at the start of a line: the rest of
+  // the text, for another reader to go on with. Its first line is the one
+  // after Breaks() line feeds.
+  [[nodiscard]] std::span<char> Unread() const { return {pos, end}; }
 
  private:
   enum class Fault { BareQuote, Quote, FieldCount };
 
+  // Whether a read failure cut the text short; never, for a lean reader.
+  [[nodiscard]] bool Cut() const {
+    if constexpr (exact) {
+      return readError.has_value();
+    } else {
+      return false;
+    }
+  }
   Outcome ParseRecord();
+  void Keep(char* raw, std::size_t size, bool rewrite);
   void KeepPosition(const char* at);
   [[nodiscard]] std::int64_t Column(const char* at) const;
+  // The fault, at a line and a column: exact readers say what and where.
   Outcome Fail(Fault fault, std::int64_t faultLine, std::int64_t column);
   Outcome FailRead();
 
   char* pos;  // the start of the next line to read
   char* end;
-  std::optional<std::string> readError;
+  std::optional<std::string> readError;  // never set in a lean reader
   std::size_t minFields;
   Scanner scanner;
-  std::int64_t line = 0;      // the number of lines read so far
+  std::int64_t breaks = 0;    // the line feeds read so far
   char* lineStart = nullptr;  // the start of the line read last
   std::int64_t startLine = 0;
-  std::optional<std::size_t> expectedFields;
+  std::size_t width = 0;
+  std::size_t count = 0;  // the fields of the record being read
+  bool failed = false;
+
+  // The record: exact readers keep every field, lean ones the first two.
+  std::string_view first, second;
   std::vector<std::string_view> fields;
-  // The quoted fields that hold "" or a CR LF, to be rewritten in place.
+  // The quoted fields that hold "" or a CR LF, to be rewritten in place once
+  // every place on their lines is counted.
   struct Quoted {
     std::size_t field;
     char* content;
   };
   std::vector<Quoted> toUnquote;
+
   std::string error;
-  bool failed = false;
   bool keepPositions = false;
   std::vector<Position> positions;
   // The last field start counted on the line, to count on from there.
@@ -103,5 +154,11 @@ class RecordReader {
   std::int64_t countedColumn = 0;
   std::optional<Position> faultPosition;
 };
+
+using RecordReader = Reader<Detail::Exact>;
+using SoundReader = Reader<Detail::Lean>;
+
+extern template class Reader<Detail::Exact>;
+extern template class Reader<Detail::Lean>;
 
 }  // namespace csv

@@ -1,4 +1,4 @@
-#include "csv/sound_reader.h"
+#include "csv/record_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include "csv/record_reader.h"
 
 namespace {
 

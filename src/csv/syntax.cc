@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -126,6 +127,13 @@ std::string_view Unquote(char* raw, std::size_t size) {
     *w++ = c;
   }
   return {raw, static_cast<std::size_t>(w - raw)};
+}
+
+std::size_t LineAfter(std::span<const char> text, std::size_t middle) {
+  if (middle >= text.size()) return text.size();
+  const void* lineEnd = std::memchr(text.data() + middle, '\n', text.size() - middle);
+  return lineEnd ? static_cast<std::size_t>(static_cast<const char*>(lineEnd) - text.data()) + 1
+                 : text.size();
 }
 
 }  // namespace csv

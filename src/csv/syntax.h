@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace csv {
@@ -55,5 +56,10 @@ class Scanner {
 // in place: each doubled quote becomes one, and each carriage return before a
 // line feed goes.
 std::string_view Unquote(char* raw, std::size_t size);
+
+// Where the second of two parts of text starts: after the first line feed at
+// or after middle, in the hope that a record starts there; text.size() when
+// none follows.
+[[nodiscard]] std::size_t LineAfter(std::span<const char> text, std::size_t middle);
 
 }  // namespace csv

@@ -2,8 +2,6 @@
 
 #include <pthread.h>
 
-#include <cstring>
-
 namespace platform {
 namespace {
 
@@ -59,13 +57,6 @@ std::optional<Halves> ReadInHalves(Reader& reader) {
     return std::nullopt;
   }
   return whole;
-}
-
-std::size_t LineAfter(std::span<const char> text, std::size_t middle) {
-  if (middle >= text.size()) return text.size();
-  const void* lineEnd = std::memchr(text.data() + middle, '\n', text.size() - middle);
-  return lineEnd ? static_cast<std::size_t>(static_cast<const char*>(lineEnd) - text.data()) + 1
-                 : text.size();
 }
 
 }  // namespace platform

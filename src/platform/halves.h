@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <span>
 
 #include "platform/io.h"
 #include "platform/region.h"
@@ -32,10 +31,5 @@ struct Halves {
 // caller then reads the stream in order, from where it stands, and meets
 // whatever failure there is itself.
 [[nodiscard]] std::optional<Halves> ReadInHalves(Reader& reader);
-
-// Where the second of two parts of text starts: after the first line feed at
-// or after middle, in the hope that a record starts there; text.size() when
-// none follows.
-[[nodiscard]] std::size_t LineAfter(std::span<const char> text, std::size_t middle);
 
 }  // namespace platform

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "csv/record_reader.h"
-#include "csv/sound_reader.h"
+#include "csv/syntax.h"
 #include "platform/halves.h"
 
 namespace problem {
@@ -69,7 +69,7 @@ LoadedProblems ReadInOne(platform::Reader& reader) {
 
 std::optional<List> ParseInParts(platform::Region block, std::size_t size, std::size_t middle) {
   char* text = block.data();
-  std::size_t split = platform::LineAfter({text, size}, middle);
+  std::size_t split = csv::LineAfter({text, size}, middle);
   // Each part is parsed as a text of its own, and its problems are packed
   // into its own front, in a list that borrows the part's bytes and no more:
   // neither thread touches a byte of the other's part.

@@ -1,19 +1,19 @@
 // Any bytes as a problem file for quiz-check: it never fails, its findings
 // come in file order at places inside the file, its error is the one the
 // quiz's loader reports for the same bytes, and its counts are the quiz's.
-// The check of a large file, in two parts at once, finds the same as the
-// check by one thread, wherever the second part is guessed to start.
+// Read in small blocks, records across their edges, the texts of earlier
+// questions read again from the file, it finds the same as from one block.
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "check/check.h"
-#include "check/parts.h"
-#include "platform/region.h"
+#include "check/traps.h"
 #include "problem/load.h"
 #include "support/streams.h"
 
@@ -50,46 +50,47 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   problem::LoadedProblems loaded = problem::ReadProblems(forQuiz);
 
   std::uint64_t errors = 0, warnings = 0;
-  std::int64_t lastLine = 0;
+  check::Finding last{};
   for (const check::Finding& f : findings) {
     Check(!f.text.empty());
     Check(f.line >= 1 && f.line <= lines + 1 && f.column >= 1);
-    Check(f.line >= lastLine);  // in file order, line by line
-    lastLine = f.line;
+    // In file order, place by place.
+    Check(f.line > last.line || (f.line == last.line && f.column >= last.column));
+    if (f.severity == check::Severity::Note) {
+      Check(last.severity == check::Severity::Error);  // a note follows the fault
+    } else {
+      Check(last.severity != check::Severity::Error);  // a fault ends the check
+    }
     if (f.severity == check::Severity::Error) {
       ++errors;
-      Check(&f == &findings.back());  // a fault ends the check
       Check(loaded.error == f.text);
-    } else {
-      ++warnings;
     }
+    if (f.severity == check::Severity::Warning) ++warnings;
+    last = f;
   }
   Check(summary.errors == errors && summary.warnings == warnings);
   Check(errors <= 1);
   Check(loaded.error.has_value() == (errors == 1));
-  if (!loaded.error) Check(summary.problems == loaded.problems.size());
-
-  // At a third of the file, as a large file has it, and where the first byte
-  // says.
-  for (std::size_t middle : {file.size() / 3, size > 0 ? data[0] * file.size() / 256 : 0}) {
-    platform::Region block;
-    Check(block.Reserve(file.size() + 1));
-    std::memcpy(block.data(), file.data(), file.size());
-    std::vector<check::Finding> inParts;
-    auto collect = [&](const check::Finding& f) { inParts.push_back(f); };
-    std::uint64_t told = 0;
-    std::optional<check::Summary> fast =
-        check::CheckInParts(std::move(block), file.size(), middle, collect, told);
-    if (fast) {
-      Check(errors == 0);  // a fault is left to one thread
-    } else {
-      Check(told == inParts.size());
-      test_support::StringReader again(file);
-      fast = check::CheckInOne(again, collect, told);
-    }
-    Check(Same(inParts, findings));
-    Check(fast->problems == summary.problems && fast->warnings == summary.warnings &&
-          fast->errors == summary.errors);
+  if (!loaded.error) {
+    Check(summary.problems == loaded.problems.size());
+    // A question asked again is told each time, and only then.
+    std::set<std::string_view> asked;
+    std::size_t again = 0;
+    for (const problem::Problem& p : loaded.problems) again += !asked.insert(p.question).second;
+    std::size_t told = 0;
+    for (const check::Finding& f : findings) told += f.text.starts_with(check::RepeatText);
+    Check(told == again);
   }
+
+  // In blocks of a byte at a time and more, as the first byte says, with no
+  // text kept: each question asked again read back from the file.
+  test_support::StringReader inBlocks(file, size > 0 ? data[0] % 16 + 1 : 1);
+  inBlocks.WithSizeHint(file.size()).WithReadAt();
+  std::vector<check::Finding> again;
+  check::Summary blocks = check::Check(
+      inBlocks, [&](const check::Finding& f) { again.push_back(f); }, {.block = 1, .keptTexts = 0});
+  Check(Same(again, findings));
+  Check(blocks.problems == summary.problems && blocks.warnings == summary.warnings &&
+        blocks.errors == summary.errors);
   return 0;
 }

@@ -1,117 +1,242 @@
 #include "check/check.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <optional>
 #include <span>
 #include <string_view>
 
-#include "check/parts.h"
+#include "check/questions.h"
 #include "check/traps.h"
+#include "csv/block_reader.h"
 #include "csv/record_reader.h"
-#include "platform/halves.h"
 
 namespace check {
-void Teller::Repeat(std::int64_t line, std::int64_t first) {
-  char digits[24];
-  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, first);
-  (void)ec;  // 24 characters hold any 64-bit number
-  Warn(line, 0, RepeatText, std::string_view(digits, static_cast<std::size_t>(end - digits)));
-}
+namespace {
 
-bool Teller::Problem(Questions& asked, std::optional<std::string_view> question, std::uint64_t hash,
-                     Position questionAt, const Traps& traps, Position answerAt,
-                     bool stopWhenFull) {
-  ++summary.problems;
-  if (traps.questionControl) {
-    Warn(questionAt.line, questionAt.column, QuestionControlText(*traps.questionControl));
-  }
-  if (question) {
-    if (std::optional<std::int64_t> first = asked.Seen(*question, hash, questionAt.line)) {
-      Repeat(questionAt.line, *first);
-    } else if (asked.Exhausted()) {
-      if (stopWhenFull) return false;
-      if (!exhaustionTold) {
-        exhaustionTold = true;
-        Warn(questionAt.line, questionAt.column, ExhaustedText);
-      }
-    }
-  }
-  if (traps.answer) Warn(answerAt.line, answerAt.column, TrapText(*traps.answer));
-  if (traps.answerControl) {
-    Warn(answerAt.line, answerAt.column, AnswerControlText(*traps.answerControl));
-  }
-  return true;
-}
+using csv::Position;
 
-Summary CheckInOne(platform::Reader& reader, const Report& report, std::uint64_t skip) {
-  using Position = csv::RecordReader::Position;
-  Teller tell(report, skip);
-  platform::Contents contents = platform::ReadAll(reader);
-  std::span<char> bytes(contents.text.data(), contents.size);
-  if (std::string_view(bytes.data(), bytes.size()).starts_with("\xEF\xBB\xBF")) {
-    tell.Warn(1, 0, ByteOrderMarkText);
+// Hands findings to the report, one at a time, and counts them.
+class Teller {
+ public:
+  explicit Teller(const std::function<void(const Finding&)>& report) : report(report) {}
+
+  // A finding at a line from 1 and a column in characters from 0 (line 0:
+  // about the whole stream), of the text of the pieces.
+  template <typename... Pieces>
+  void Tell(Severity severity, Position at, const Pieces&... text) {
+    if (severity == Severity::Error) ++summary.errors;
+    if (severity == Severity::Warning) ++summary.warnings;
+    finding.line = at.line;
+    finding.column = at.line > 0 ? at.column + 1 : 0;
+    finding.severity = severity;
+    finding.text.clear();
+    (finding.text.append(text), ...);
+    report(finding);
   }
-  csv::RecordReader records(bytes, std::move(contents.error), /*minFields=*/2);
-  records.KeepPositions();
-  Questions asked(bytes.data());
-  bool widthTold = false;
-  // Records are taken a batch at a time: the slots of their questions are
-  // read at once, then the texts those slots point to, then each record is
-  // checked in turn, its findings in the order of their places (the
-  // question's, the answer's, the fields after) and in file order. The reads
-  // come together, apart from the reader's work: spread among it, each one
-  // waited for memory alone, and the check took three times as long.
-  struct Taken {
-    std::string_view question, answer;
-    std::size_t width;
-    Position at[3];
-    std::uint64_t hash;
-  };
-  std::array<Taken, 32> batch;
-  csv::Outcome outcome = csv::Outcome::Record;
-  while (outcome == csv::Outcome::Record) {
-    std::size_t taken = 0;
-    while (taken < batch.size() && (outcome = records.Next()) == csv::Outcome::Record) {
-      std::span<const std::string_view> fields = records.Fields();
-      std::span<const Position> at = records.Positions();
-      Taken& t = batch[taken++];
-      t = {fields[0],
-           fields[1],
-           fields.size(),
-           {at[0], at[1], at[std::min<std::size_t>(2, at.size() - 1)]},
-           Questions::Hash(fields[0])};
-    }
-    for (const Taken& t : std::span(batch.data(), taken)) asked.Fetch(t.hash);
-    for (const Taken& t : std::span(batch.data(), taken)) asked.FetchText(t.hash);
-    for (const Taken& t : std::span(batch.data(), taken)) {
-      (void)tell.Problem(asked, t.question, t.hash, t.at[0], Inspect(t.question, t.answer), t.at[1],
-                         /*stopWhenFull=*/false);
-      if (!widthTold && t.width > 2) {
-        widthTold = true;
-        tell.Warn(t.at[2].line, t.at[2].column, WidthText(t.width));
+  template <typename... Pieces>
+  void Warn(Position at, const Pieces&... text) {
+    Tell(Severity::Warning, at, text...);
+  }
+
+  Summary summary;
+
+ private:
+  const std::function<void(const Finding&)>& report;
+  // One finding, its text's memory used again and again: a file can have
+  // millions.
+  Finding finding;
+};
+
+// A problem as read, with the places of what may be told of it. Its texts
+// lie in the reader's block, until the block is refilled.
+struct Problem {
+  std::string_view question;
+  std::uint64_t hash, offset;
+  bool asWritten;  // the question's text is the file's bytes at offset
+  std::int64_t line;
+  Position questionAt, answerAt;
+  Traps traps;
+  Position escapeAt, controlAt, answerControlAt;
+};
+
+// The findings about the file as a whole that are told at its first record.
+struct FirstRecord {
+  bool titles = false;
+  std::size_t width = 0;
+  Position widthAt{};
+};
+
+class Checker {
+ public:
+  Checker(platform::Reader& reader, const std::function<void(const Finding&)>& report,
+          const Limits& limits)
+      : blocks(reader, /*minFields=*/2, limits.block),
+        records(blocks.Records()),
+        // A regular file can be read again where a question stands; any other
+        // stream's questions are all kept.
+        asked(limits.keptTexts,
+              reader.SizeHint()
+                  ? Questions::ReadBack([&reader](std::uint64_t offset, std::span<char> into) {
+                      return ReadBack(reader, offset, into);
+                    })
+                  : Questions::ReadBack()),
+        tell(report) {
+    records.KeepPositions();
+  }
+
+  Summary Run() {
+    csv::Outcome outcome;
+    for (;;) {
+      outcome = blocks.Next();
+      if (outcome == csv::Outcome::Record) {
+        Take();
+        if (taken == batch.size()) TellBatch();
+        continue;
       }
+      // The block's texts go with the refill: the batch is told first.
+      TellBatch();
+      if (outcome != csv::Outcome::End || !blocks.Refill()) break;
     }
-  }
-  if (outcome == csv::Outcome::End) {
-    if (tell.summary.problems == 0) tell.Warn(1, 0, NoProblemsText);
+    TellStart();
+    if (outcome == csv::Outcome::End) {
+      if (tell.summary.problems == 0) tell.Warn({1, 0}, NoProblemsText);
+    } else {
+      TellFault();
+    }
     return tell.summary;
   }
-  ++tell.summary.errors;
-  std::optional<Position> at = records.FaultPosition();
-  report({at ? at->line : 0, at ? at->column + 1 : 0, Severity::Error, records.Error()});
-  return tell.summary;
-}
 
-Summary Check(platform::Reader& reader, const Report& report) {
-  std::uint64_t told = 0;
-  if (std::optional<platform::Halves> file = platform::ReadInHalves(reader)) {
-    // The first part is the smaller: its thread goes on to look up every
-    // question of the second part, while the other thread is done.
-    std::optional<Summary> summary =
-        CheckInParts(std::move(file->block), file->size, file->size / 3, report, told);
-    if (summary) return *summary;
+ private:
+  // Reads the whole of into at offset, or says it could not.
+  static bool ReadBack(platform::Reader& reader, std::uint64_t offset, std::span<char> into) {
+    while (!into.empty()) {
+      std::optional<platform::ReadResult> got = reader.ReadAt(into, offset);
+      if (!got || got->error || got->count == 0) return false;
+      into = into.subspan(got->count);
+      offset += got->count;
+    }
+    return true;
   }
-  return CheckInOne(reader, report, told);
+
+  // Takes the record just read into the batch, with every place its
+  // findings need, while the reader still holds it.
+  void Take() {
+    std::span<const std::string_view> fields = records.Fields();
+    std::span<const Position> at = records.Positions();
+    Problem& p = batch[taken++];
+    p.question = fields[0];
+    p.hash = Questions::Hash(p.question);
+    p.offset = blocks.OffsetOf(p.question.data());
+    // A quoted question loses its doubled quotes and the carriage returns of
+    // its line breaks: the file holds another text than its value.
+    p.asWritten = !records.Quoted(0) || p.question.find_first_of("\"\n") == std::string_view::npos;
+    p.line = records.StartLine();
+    p.questionAt = at[0];
+    p.answerAt = at[1];
+    p.traps = Inspect(fields[0], fields[1]);
+    if (p.traps.questionEscape) p.escapeAt = records.PlaceOf(0, p.traps.questionEscape->offset);
+    if (p.traps.questionControl) p.controlAt = records.PlaceOf(0, p.traps.questionControl->offset);
+    if (p.traps.answerControl) {
+      p.answerControlAt = records.PlaceOf(1, p.traps.answerControl->offset);
+    }
+    if (!first) {
+      first = FirstRecord{AreTitles(fields[0], fields[1]), fields.size(),
+                          at[std::min<std::size_t>(2, at.size() - 1)]};
+    }
+  }
+
+  // What is told of the file's start, before anything else: told once a
+  // record has been read, or the file has ended or failed, so once its first
+  // three bytes are read, or all there are.
+  void TellStart() {
+    if (startTold) return;
+    startTold = true;
+    if (blocks.Head().starts_with("\xEF\xBB\xBF")) tell.Warn({1, 0}, ByteOrderMarkText);
+  }
+
+  // Looks the batch's questions up together, then tells each problem's
+  // findings in the order of their places.
+  void TellBatch() {
+    if (taken == 0) return;
+    TellStart();
+    std::array<Questions::Asked, 32> questions;
+    std::array<std::int64_t, 32> firstAsked;
+    for (std::size_t i = 0; i < taken; ++i) {
+      const Problem& p = batch[i];
+      questions[i] = {p.question, p.hash, p.offset, p.line, p.asWritten};
+    }
+    asked.Look({questions.data(), taken}, {firstAsked.data(), taken});
+    for (std::size_t i = 0; i < taken; ++i) TellProblem(batch[i], firstAsked[i]);
+    taken = 0;
+  }
+
+  void TellProblem(const Problem& p, std::int64_t firstAsked) {
+    bool firstProblem = tell.summary.problems++ == 0;
+    if (firstProblem && first->titles) tell.Warn(p.questionAt, TitlesText);
+    if (firstAsked > 0) {
+      char digits[24];
+      auto [end, ec] = std::to_chars(digits, digits + sizeof digits, firstAsked);
+      (void)ec;  // 24 characters hold any 64-bit number
+      tell.Warn(p.questionAt, RepeatText,
+                std::string_view(digits, static_cast<std::size_t>(end - digits)));
+    } else if (firstAsked < 0 && !exhaustionTold) {
+      exhaustionTold = true;
+      tell.Warn(p.questionAt, ExhaustedText);
+    }
+    if (asked.Unreadable() && !changeTold) {
+      changeTold = true;
+      tell.Tell(Severity::Error, {0, 0}, ChangedText);
+    }
+    // The question's controls, an escape character and another, in order.
+    const Traps& t = p.traps;
+    bool escapeFirst = t.questionEscape &&
+                       (!t.questionControl || t.questionEscape->offset < t.questionControl->offset);
+    if (escapeFirst) tell.Warn(p.escapeAt, QuestionControlText(t.questionEscape->c));
+    if (t.questionControl) tell.Warn(p.controlAt, QuestionControlText(t.questionControl->c));
+    if (t.questionEscape && !escapeFirst) {
+      tell.Warn(p.escapeAt, QuestionControlText(t.questionEscape->c));
+    }
+    if (t.answer) tell.Warn(p.answerAt, TrapText(*t.answer));
+    if (t.answerControl) tell.Warn(p.answerControlAt, AnswerControlText(t.answerControl->c));
+    if (firstProblem && first->width > 2) tell.Warn(first->widthAt, WidthText(first->width));
+  }
+
+  // The fault that ends the file, or the failure to read it; and, for a
+  // first line that holds another separator than the comma, what it seems
+  // to be.
+  void TellFault() {
+    std::optional<Position> at = records.FaultPosition();
+    tell.Tell(Severity::Error, at.value_or(Position{0, 0}), records.Error());
+    std::span<const std::string_view> fields = records.Fields();
+    if (records.FaultKind() != csv::Fault::FieldCount || tell.summary.problems > 0 ||
+        fields.size() != 1) {
+      return;
+    }
+    std::string_view line = fields[0].substr(0, fields[0].find('\n'));
+    if (std::optional<std::size_t> separator = OtherSeparator(line)) {
+      tell.Tell(Severity::Note, records.PlaceOf(0, *separator), SeparatorText(line[*separator]));
+    }
+  }
+
+  csv::BlockReader blocks;
+  csv::RecordReader& records;
+  Questions asked;
+  Teller tell;
+  std::array<Problem, 32> batch;
+  std::size_t taken = 0;
+  std::optional<FirstRecord> first;
+  bool startTold = false;
+  bool exhaustionTold = false;
+  bool changeTold = false;
+};
+
+}  // namespace
+
+Summary Check(platform::Reader& reader, const std::function<void(const Finding&)>& report,
+              const Limits& limits) {
+  return Checker(reader, report, limits).Run();
 }
 
 }  // namespace check

@@ -3,6 +3,7 @@
 // The check of a problem file: the faults that make the quiz reject it, and
 // the traps that would spoil a game of it.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -11,11 +12,11 @@
 
 namespace check {
 
-enum class Severity { Error, Warning };
+enum class Severity { Error, Warning, Note };
 
 // One finding, at a place in the file: line from 1, column in characters from
 // 1, as compilers count them; line 0 for a finding about the whole stream
-// (it cannot be opened or read).
+// (it cannot be opened or read). A note says more of the finding before it.
 struct Finding {
   std::int64_t line = 0;
   std::int64_t column = 0;
@@ -29,9 +30,20 @@ struct Summary {
   std::uint64_t warnings = 0;
 };
 
-// Reads the problem file that reader holds, as the quiz reads it, and hands
-// each finding to report in file order. A fault ends the check, with the
-// quiz's own text for it; the traps before it are reported all the same.
-Summary Check(platform::Reader& reader, const std::function<void(const Finding&)>& report);
+// How much memory a check takes beside its table of questions: a block of
+// the file (more for a record longer than it), and the texts of questions
+// kept to compare later ones with; past that budget, a question of a regular
+// file is read again from the file when a later one may be the same.
+struct Limits {
+  std::size_t block = std::size_t{1} << 20;
+  std::size_t keptTexts = std::size_t{32} << 20;
+};
+
+// Reads the problem file that reader holds, as the quiz reads it, a block at
+// a time, and hands each finding to report once, in file order. A fault ends
+// the check, with the quiz's own text for it; the traps before it are
+// reported all the same.
+Summary Check(platform::Reader& reader, const std::function<void(const Finding&)>& report,
+              const Limits& limits = {});
 
 }  // namespace check

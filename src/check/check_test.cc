@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "check/parts.h"
 #include "platform/region.h"
 #include "support/streams.h"
 
@@ -19,7 +18,12 @@ using test_support::StringReader;
 // A finding as the program prints it, less the file name.
 std::string Line(const check::Finding& f) {
   std::string s = f.line > 0 ? std::to_string(f.line) + ":" + std::to_string(f.column) : "-";
-  return s + (f.severity == check::Severity::Error ? " error: " : " warning: ") + f.text;
+  switch (f.severity) {
+    case check::Severity::Error: return s + " error: " + f.text;
+    case check::Severity::Warning: return s + " warning: " + f.text;
+    case check::Severity::Note: return s + " note: " + f.text;
+  }
+  return s;
 }
 
 struct Checked {
@@ -43,6 +47,14 @@ const std::string BlankStart =
     "it";
 const std::string BlankEnd =
     "warning: the answer ends with a blank, which typed answers lose: no typed answer can match it";
+const std::string Escape =
+    "warning: the question holds an escape character (U+001B): asking it sends an escape sequence "
+    "to the player's terminal";
+std::string Control(const std::string& code) {
+  return "the question holds a control character (U+" + code +
+         "), which asking it sends to the player's terminal";
+}
+const std::string Bell = "warning: " + Control("0007");
 const std::string TwoWords =
     "warning: the answer is two words or more, and a typed line of two words ends the quiz: no "
     "typed answer can match it";
@@ -73,12 +85,22 @@ TEST(Check, FindsEachTrapOnItsField) {
        {"1:1 warning: the question holds an escape character (U+001B): asking it sends an escape "
         "sequence to the player's terminal"}},
       {"\"Ring\x07\",yes\nA\rB,\xC2\x9B\n\"Line one\nline\ttwo\",x\n",
-       {"1:1 warning: the question holds a control character (U+0007), which asking it sends to "
-        "the player's terminal",
-        "2:1 warning: the question holds a control character (U+000D), which asking it sends to "
-        "the player's terminal",
+       {"1:6 " + Bell, "2:2 warning: " + Control("000D"),
         "2:5 warning: the answer holds a control character (U+009B), which players can hardly "
         "type"}},
+      // Each control at its own place; an escape character told as one,
+      // whatever control comes before it, and wherever it stands.
+      {"Ding\a\x1B[2J?,a\n", {"1:5 " + Bell, "1:6 " + Escape}},
+      {"A\r\x1B[2J,a\n", {"1:2 warning: " + Control("000D"), "1:3 " + Escape}},
+      {"\"one\n\x1B[1mtwo\",a\n", {"2:1 " + Escape}},
+      {"\"say \"\"x\"\"\x07\",a\n\"\x1B\x1B\x07\x07\",b\n",
+       {"1:11 " + Bell, "2:2 " + Escape, "2:4 " + Bell}},
+      {"q\x1B,a\nq\x1B,b\n",
+       {"1:2 " + Escape, "2:1 warning: the same question is asked on line 1", "2:2 " + Escape}},
+      // Column titles, in any letter case, asked as the first question.
+      {"Question,Answer\n5+5,10\n",
+       {"1:1 warning: the first record reads as the titles of columns, not as a problem: the quiz "
+        "asks it as its first question"}},
       {"\xEF\xBB\xBFq,a\n",
        {"1:1 warning: the file starts with a byte-order mark, which the quiz takes as part of the "
         "first question"}},
@@ -122,6 +144,20 @@ TEST(Check, ReportsTheFaultThatEndsTheQuizAfterTheTrapsBeforeIt) {
       {"é,\"ü\"x\n",
        {"1:5 error: parse error on line 1, column 4: extraneous or missing \" in quoted-field"},
        0},
+      // A file separated by semicolons or tabs, as spreadsheets export: the
+      // fault, then what the file seems to be.
+      {"\nQuestion;Answer\n5+5;10\n",
+       {"2:1 error: record on line 2: wrong number of fields",
+        "2:9 note: the quiz reads fields separated by commas only, and this file seems to be "
+        "separated by semicolons"},
+       0},
+      // Only the first record's width: a parse error is no sign of it.
+      {"a;b\"\n", {"1:4 error: parse error on line 1, column 3: bare \" in non-quoted-field"}, 0},
+      {"\"Frage\"\"\t\"\n",
+       {"1:1 error: record on line 1: wrong number of fields",
+        "1:9 note: the quiz reads fields separated by commas only, and this file seems to be "
+        "separated by tabs"},
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.file));
@@ -153,14 +189,10 @@ TEST(Check, FindsTheOneQuestionAskedTwiceAmongMany) {
   EXPECT_EQ(got.summary.problems, 100001u);
 }
 
-// The check in two parts at once against the check by one thread: for every
-// place the second part may be guessed to start, the same findings and
-// counts, whether the two parts hold or the file is left to one thread after
-// the findings told so far. Files of traps in both parts, questions asked
-// again across the parts and within each, quoted questions over several lines
-// with doubled quotes and characters of several bytes before the answer, and
-// faults that only one thread may report.
-TEST(CheckInParts, FindsWhatOneThreadFinds) {
+// Read in blocks of any size, records across their edges, with the texts of
+// earlier questions kept or read again from the file: the same findings and
+// counts as from one block that holds the whole file.
+TEST(Check, FindsTheSameInBlocksOfAnySize) {
   const std::string files[] = {
       "q1,a\nq2, b\nq1,c\n\"q2\",d\nq3,e f\nq3,g\n\x1B,x\n\x1B,y\r\nq1,z\n",
       "\xEF\xBB\xBFq,a,t\n\"q\",b,t\n\"a \"\"b\"\" \xC3\xA9\",x y,t\n\"a \"\"b\"\" "
@@ -168,113 +200,47 @@ TEST(CheckInParts, FindsWhatOneThreadFinds) {
       "\"l1\nl2 \"\"q\"\" \xC3\xBC\",a b\n\"x\r\ny\",\" c\"\n\"l1\nl2 \"\"q\"\" \xC3\xBC\",,\n"
       "\"x\r\ny\",\xE9\n\n\n\"\",\"\"\n\"\",1\n",
       "q,a\nr,b\ns,c\nq,d\nr,\"e\nf\"\nt,u\n",
-      // Faults in either part, after traps.
       "q,a\nq, b\nr,c\nWhat is \"x\",5\nq,\n",
       "q,a\nr,b\ns, c\nt,d,e\nq,f\n",
       "q,a\nr,b\ns,\"c\nq, d\n",
-      "only\nq,a\n",
-      // A record of another width with a trap, where the first part runs to
-      // the end: the trap is never told.
+      "only;one\nq,a\n",
       "q,a\nr, b,c\ns",
+      // A carriage return at a block's end, which may yet end its line.
+      ",\"\"\";\"\r",
   };
   for (const std::string& file : files) {
     SCOPED_TRACE(testing::PrintToString(file));
-    StringReader whole(file);
-    Checked want;
-    auto collect = [](Checked& c) {
-      return [&c](const check::Finding& f) { c.findings.push_back(Line(f)); };
-    };
-    want.summary = check::CheckInOne(whole, collect(want));
-    for (std::size_t middle = 0; middle <= file.size(); ++middle) {
-      SCOPED_TRACE(middle);
-      platform::Region block;
-      ASSERT_TRUE(block.Reserve(file.size() + 1));
-      std::memcpy(block.data(), file.data(), file.size());
-      Checked got;
-      std::uint64_t told = 0;
-      std::optional<check::Summary> summary =
-          check::CheckInParts(std::move(block), file.size(), middle, collect(got), told);
-      if (summary) {
-        EXPECT_EQ(want.summary.errors, 0u) << "a fault is left to one thread";
-        got.summary = *summary;
-      } else {
-        EXPECT_EQ(told, got.findings.size());
-        StringReader again(file);
-        got.summary = check::CheckInOne(again, collect(got), told);
+    const Checked want = CheckText(file);
+    for (std::size_t chunk : {1u, 3u, 7u, 64u}) {
+      for (std::size_t keep : {std::size_t{0}, std::size_t{1} << 20}) {
+        SCOPED_TRACE(testing::Message() << "chunk " << chunk << ", keep " << keep);
+        StringReader r(file, chunk);
+        r.WithSizeHint(file.size()).WithReadAt();
+        Checked got;
+        got.summary =
+            check::Check(r, [&](const check::Finding& f) { got.findings.push_back(Line(f)); },
+                         {.block = 1, .keptTexts = keep});
+        EXPECT_EQ(got.findings, want.findings);
+        EXPECT_EQ(got.summary.problems, want.summary.problems);
+        EXPECT_EQ(got.summary.warnings, want.summary.warnings);
+        EXPECT_EQ(got.summary.errors, want.summary.errors);
       }
-      EXPECT_EQ(got.findings, want.findings);
-      EXPECT_EQ(got.summary.problems, want.summary.problems);
-      EXPECT_EQ(got.summary.warnings, want.summary.warnings);
-      EXPECT_EQ(got.summary.errors, want.summary.errors);
     }
   }
 }
 
-// Large files, with the second part from the second line on: one whose
-// every problem has a trap, which the two parts leave to one thread rather
-// than hold a million traps at length; and one whose questions of 16 MiB,
-// never compared, stand in the second part.
-TEST(CheckInParts, FindsWhatOneThreadFindsInLargeFiles) {
-  std::string many;
-  for (int i = 0; i < (1 << 20) + 10; ++i) many += "q,\n";
-  const std::string trapped = many;
-  const std::string huge(std::size_t{1} << 24, 'h');
-  const std::string hugeQuestions = "q,a\n" + huge + ",a\n" + huge + ",b\nq,c\n";
-  for (const std::string* file : {&trapped, &hugeQuestions}) {
-    StringReader whole(*file);
-    std::size_t wantFindings = 0;
-    check::Finding wantLast;
-    check::Summary want = check::CheckInOne(whole, [&](const check::Finding& f) {
-      ++wantFindings;
-      wantLast = f;
-    });
-    platform::Region block;
-    ASSERT_TRUE(block.Reserve(file->size() + 1));
-    std::memcpy(block.data(), file->data(), file->size());
-    std::size_t gotFindings = 0;
-    check::Finding gotLast;
-    auto collect = [&](const check::Finding& f) {
-      ++gotFindings;
-      gotLast = f;
-    };
-    std::uint64_t told = 0;
-    std::optional<check::Summary> got =
-        check::CheckInParts(std::move(block), file->size(), 0, collect, told);
-    EXPECT_EQ(got.has_value(), file == &hugeQuestions);
-    if (!got) {
-      EXPECT_EQ(told, 1u) << "the first part's one problem";
-      StringReader again(*file);
-      got = check::CheckInOne(again, collect, told);
-    }
-    EXPECT_EQ(gotFindings, wantFindings);
-    EXPECT_EQ(Line(gotLast), Line(wantLast));
-    EXPECT_EQ(got->problems, want.problems);
-    EXPECT_EQ(got->warnings, want.warnings);
-  }
-}
-
-// The two parts hold for sound records, wherever the second part starts: after
-// the first line, at a record, or at the very end.
-TEST(CheckInParts, HoldsForSoundRecords) {
-  const std::string file = "q,a\n\"q\",b\n\nr, c\nq,d\n";
-  for (std::size_t middle : {std::size_t{0}, std::size_t{4}, std::size_t{12}, file.size()}) {
-    SCOPED_TRACE(middle);
-    platform::Region block;
-    ASSERT_TRUE(block.Reserve(file.size() + 1));
-    std::memcpy(block.data(), file.data(), file.size());
-    std::vector<std::string> findings;
-    std::uint64_t told = 0;
-    std::optional<check::Summary> summary = check::CheckInParts(
-        std::move(block), file.size(), middle,
-        [&](const check::Finding& f) { findings.push_back(Line(f)); }, told);
-    ASSERT_TRUE(summary);
-    EXPECT_EQ(findings, (std::vector<std::string>{
-                            "2:1 warning: the same question is asked on line 1",
-                            "4:3 " + BlankStart,
-                            "5:1 warning: the same question is asked on line 1",
-                        }));
-    EXPECT_EQ(summary->problems, 4u);
-  }
+// A record longer than a block: the block grows to hold it.
+TEST(Check, ReadsARecordLongerThanABlock) {
+  const std::string longQuestion(100000, 'q');
+  const std::string file = "a,1\n\"" + longQuestion + "\",2\n" + longQuestion + ",3\n";
+  StringReader r(file, 4096);
+  r.WithSizeHint(file.size()).WithReadAt();
+  Checked got;
+  got.summary = check::Check(r, [&](const check::Finding& f) { got.findings.push_back(Line(f)); },
+                             {.block = 4096, .keptTexts = 0});
+  EXPECT_EQ(got.findings,
+            (std::vector<std::string>{"3:1 warning: the same question is asked on line 2"}));
+  EXPECT_EQ(got.summary.problems, 3u);
 }
 
 }  // namespace

@@ -88,7 +88,11 @@ int CheckFile(const std::string& name, bool quiet, Output& out) {
       out.Add(":");
       out.Add(f.column);
     }
-    out.Add(f.severity == check::Severity::Error ? ": error: " : ": warning: ");
+    switch (f.severity) {
+      case check::Severity::Error: out.Add(": error: "); break;
+      case check::Severity::Warning: out.Add(": warning: "); break;
+      case check::Severity::Note: out.Add(": note: "); break;
+    }
     out.Add(f.text);
     out.Add("\n");
   };

@@ -48,15 +48,24 @@ bool PlainAscii(std::string_view s, unsigned char lowest) {
   return true;
 }
 
-// The first control character in s, if any.
-std::optional<char32_t> FirstControl(std::string_view s, bool blanksToo) {
-  if (PlainAscii(s, 0x20)) return std::nullopt;
-  while (!s.empty()) {
-    utf8::Rune r = utf8::Decode(s);
-    s.remove_prefix(r.size);
-    if (IsControl(r.value) && (blanksToo || !scan::IsBlank(r.value))) return r.value;
+// The first escape character of s, and the first other control (not a
+// blank, unless blanksToo), with their offsets.
+struct Controls {
+  std::optional<Control> escape, other;
+};
+Controls FindControls(std::string_view s, bool blanksToo) {
+  Controls found;
+  if (PlainAscii(s, 0x20)) return found;
+  for (std::size_t at = 0; at < s.size() && !(found.escape && found.other);) {
+    utf8::Rune r = utf8::Decode(s.substr(at));
+    if (r.value == 0x1B) {
+      if (!found.escape) found.escape = Control{r.value, at};
+    } else if (IsControl(r.value) && (blanksToo || !scan::IsBlank(r.value)) && !found.other) {
+      found.other = Control{r.value, at};
+    }
+    at += r.size;
   }
-  return std::nullopt;
+  return found;
 }
 
 // Why no typed line can match answer, or nullopt when one can. A typed
@@ -83,42 +92,49 @@ std::optional<Trap> Untypeable(std::string_view answer) {
   return std::nullopt;
 }
 
-std::uint64_t Mix(std::uint64_t h) {
-  h ^= h >> 32;
-  h *= 0xD6E8FEB86659FD93ULL;
-  h ^= h >> 32;
-  return h;
-}
-
 }  // namespace
-
-bool SameText(const char* a, const char* b, std::size_t n) {
-  auto word = [](const char* p, auto w) {
-    std::memcpy(&w, p, sizeof w);
-    return w;
-  };
-  if (n >= 8) {
-    for (std::size_t i = 0; i + 8 < n; i += 8) {
-      if (word(a + i, std::uint64_t{}) != word(b + i, std::uint64_t{})) return false;
-    }
-    return word(a + n - 8, std::uint64_t{}) == word(b + n - 8, std::uint64_t{});
-  }
-  if (n >= 4) {
-    return word(a, std::uint32_t{}) == word(b, std::uint32_t{}) &&
-           word(a + n - 4, std::uint32_t{}) == word(b + n - 4, std::uint32_t{});
-  }
-  for (std::size_t i = 0; i < n; ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
-}
 
 Traps Inspect(std::string_view question, std::string_view answer) {
   Traps traps;
-  traps.questionControl = FirstControl(question, true);
+  Controls asked = FindControls(question, true);
+  traps.questionEscape = asked.escape;
+  traps.questionControl = asked.other;
   traps.answer = Untypeable(answer);
-  if (!traps.answer) traps.answerControl = FirstControl(answer, false);
+  if (!traps.answer) {
+    // An escape character is one more control a player cannot type.
+    Controls typed = FindControls(answer, false);
+    traps.answerControl = typed.escape;
+    if (typed.other && (!typed.escape || typed.other->offset < typed.escape->offset)) {
+      traps.answerControl = typed.other;
+    }
+  }
   return traps;
+}
+
+bool AreTitles(std::string_view question, std::string_view answer) {
+  auto is = [](std::string_view s, std::string_view word) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    if (!s.empty() && (s.back() == 's' || s.back() == 'S')) s.remove_suffix(1);
+    return std::equal(s.begin(), s.end(), word.begin(), word.end(), [](char a, char b) {
+      return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+    });
+  };
+  return is(question, "question") && is(answer, "answer");
+}
+
+std::optional<std::size_t> OtherSeparator(std::string_view line) {
+  for (char c : {';', '\t'}) {
+    if (std::size_t at = line.find(c); at != std::string_view::npos) return at;
+  }
+  return std::nullopt;
+}
+
+std::string SeparatorText(char c) {
+  return std::string(
+             "the quiz reads fields separated by commas only, and this file seems to be "
+             "separated by ") +
+         (c == ';' ? "semicolons" : "tabs");
 }
 
 std::string QuestionControlText(char32_t c) {
@@ -156,81 +172,6 @@ std::string AnswerControlText(char32_t c) {
 std::string WidthText(std::size_t fields) {
   return "the records have " + std::to_string(fields) +
          " fields: the quiz ignores every field after the second";
-}
-
-std::uint64_t Questions::Hash(std::string_view s) {
-  std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ s.size();
-  std::size_t i = 0;
-  for (; i + 8 <= s.size(); i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, s.data() + i, 8);
-    h = Mix(h ^ w);
-  }
-  std::uint64_t tail = 0;
-  std::memcpy(&tail, s.data() + i, s.size() - i);
-  return Mix(h ^ tail ^ (std::uint64_t{s.size() - i} << 56));
-}
-
-// Slots for at most 2^32 questions: the tags, which choose the slots, tell
-// no more apart. A table is at most 7/10 full, so that a probe ends soon.
-constexpr std::size_t MostSlots =
-    static_cast<std::size_t>(std::min<std::uint64_t>(std::uint64_t{1} << 32, SIZE_MAX / 16));
-constexpr std::size_t SlotsFor(std::size_t questions) { return questions / 7 * 10 + 10; }
-
-bool Questions::Expect(std::size_t n) {
-  if (n > MostSlots / 2 - count) return false;
-  std::size_t wanted = SlotsFor(count + n);
-  return wanted <= capacity || Resize(std::max<std::size_t>(wanted, 1024));
-}
-
-std::uint64_t Questions::Place(std::string_view question, const char* base) {
-  auto offset = static_cast<std::uint64_t>(question.data() - base);
-  if (question.size() > Low24 || offset > Low40) return Unremembered;
-  return std::uint64_t{question.size()} << 40 | offset;
-}
-
-std::optional<std::int64_t> Questions::Seen(std::string_view question, std::uint64_t h,
-                                            std::int64_t line) {
-  std::uint64_t place = Place(question, base);
-  if (place == Unremembered || line > UINT32_MAX || exhausted) return std::nullopt;
-  if (SlotsFor(count + 1) > capacity &&
-      (capacity >= MostSlots / 2 || !Resize(std::max<std::size_t>(2 * capacity, 1024)))) {
-    exhausted = true;
-    return std::nullopt;
-  }
-  std::uint32_t tag = Tag(h);
-  Slot* s = Slots();
-  for (std::size_t i = Home(tag);; i = i + 1 == capacity ? 0 : i + 1) {
-    if (s[i].line == 0) {
-      s[i] = {place, tag, static_cast<std::uint32_t>(line)};
-      ++count;
-      return std::nullopt;
-    }
-    if (s[i].tag == tag && s[i].place >> 40 == question.size() &&
-        SameText(At(s[i].place, base).data(), question.data(), question.size())) {
-      return s[i].line;
-    }
-  }
-}
-
-bool Questions::Resize(std::size_t slots) {
-  platform::Region bigger;
-  if (!bigger.Reserve(slots * sizeof(Slot))) return false;
-  // Every slot starts empty: fresh pages read as zero.
-  platform::Region old = std::exchange(block, std::move(bigger));
-  std::size_t oldCapacity = capacity;
-  capacity = slots;
-  // A slot's place follows from its tag alone: the old slots are laid out
-  // again in order, without a look at the texts.
-  Slot* s = Slots();
-  const auto* from = reinterpret_cast<const Slot*>(old.data());
-  for (std::size_t k = 0; k < oldCapacity; ++k) {
-    if (from[k].line == 0) continue;
-    std::size_t i = Home(from[k].tag);
-    while (s[i].line != 0) i = i + 1 == capacity ? 0 : i + 1;
-    s[i] = from[k];
-  }
-  return true;
 }
 
 }  // namespace check

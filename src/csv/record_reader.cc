@@ -1,5 +1,7 @@
 #include "csv/record_reader.h"
 
+#include <algorithm>
+
 #include "utf8/utf8.h"
 
 namespace csv {
@@ -11,7 +13,7 @@ Outcome Reader<D>::Next() {
   // return and a line feed, or the carriage return that ends the input,
   // which is dropped.
   for (;;) {
-    if (pos == end) return Cut() ? FailRead() : Outcome::End;
+    if (pos == end) return readError ? FailRead() : Outcome::End;
     if (*pos == '\n') {
       ++pos;
       ++breaks;
@@ -31,17 +33,18 @@ Outcome Reader<D>::Next() {
     fields.clear();
     toUnquote.clear();
     positions.clear();
+    quoted.clear();
   }
   Outcome o = ParseRecord();
   if (o != Outcome::Record) return o;
+  if constexpr (exact) {
+    for (const Pending& q : toUnquote) fields[q.field] = Unquote(q.content, fields[q.field].size());
+  }
   if (width == 0) {
     if (count < minFields) return Fail(Fault::FieldCount, startLine, 0);
     width = count;
   } else if (count != width) {
     return Fail(Fault::FieldCount, startLine, 0);
-  }
-  if constexpr (exact) {
-    for (const Quoted& q : toUnquote) fields[q.field] = Unquote(q.content, fields[q.field].size());
   }
   return Outcome::Record;
 }
@@ -170,6 +173,8 @@ Outcome Reader<D>::ParseRecord() {
         pos = end;
         return Outcome::Record;
       }
+      // A line feed may follow in the next block.
+      if (*next == '\r' && next + 1 == end && more) return FailRead();
       return Fail(Fault::Quote, breaks + 1, Column(s));
     }
   }
@@ -187,6 +192,7 @@ void Reader<D>::KeepPosition(const char* at) {
       static_cast<std::int64_t>(utf8::Count({countedTo, static_cast<std::size_t>(at - countedTo)}));
   countedTo = at;
   positions.push_back({breaks + 1, countedColumn});
+  quoted.push_back(at != end && *at == '"');
 }
 
 template <Detail D>
@@ -204,6 +210,7 @@ Outcome Reader<D>::Fail(Fault fault, std::int64_t faultLine, std::int64_t column
   failed = true;
   if constexpr (!exact) return Outcome::Error;
   faultPosition = Position{faultLine, column};
+  faultKind = fault;
   error.clear();
   if (fault == Fault::FieldCount) {
     error.append("record on line ").append(std::to_string(startLine)).append(": ");
@@ -222,11 +229,51 @@ Outcome Reader<D>::Fail(Fault fault, std::int64_t faultLine, std::int64_t column
   return Outcome::Error;
 }
 
+// The text ends inside the record being read: it is the read failure's, or
+// it is read again, from its start, once more text follows.
 template <Detail D>
 Outcome Reader<D>::FailRead() {
+  if (more) {
+    breaks = startLine - 1;
+    return Outcome::End;
+  }
   failed = true;
   error = *readError;
   return Outcome::Error;
+}
+
+template <Detail D>
+void Reader<D>::Feed(std::span<char> text, bool last,
+                     std::optional<std::string> error) requires(D == Detail::Exact) {
+  pos = text.data();
+  end = text.data() + text.size();
+  scanner = Scanner(pos, end);
+  more = !last;
+  readError = std::move(error);
+  countedTo = nullptr;
+}
+
+template <Detail D>
+Position Reader<D>::PlaceOf(std::size_t field, std::size_t offset) const
+    requires(D == Detail::Exact) {
+  Position at = positions[field];
+  std::string_view before = fields[field].substr(0, offset);
+  if (!quoted[field]) {
+    at.column += static_cast<std::int64_t>(utf8::Count(before));
+    return at;
+  }
+  // Past the opening quote, or from the start of the field's last line.
+  std::size_t lastBreak = before.rfind('\n');
+  if (lastBreak == std::string_view::npos) {
+    ++at.column;
+  } else {
+    at.line += std::count(before.begin(), before.end(), '\n');
+    at.column = 0;
+    before.remove_prefix(lastBreak + 1);
+  }
+  at.column += static_cast<std::int64_t>(utf8::Count(before)) +
+               std::count(before.begin(), before.end(), '"');
+  return at;
 }
 
 template class Reader<Detail::Exact>;

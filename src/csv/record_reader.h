@@ -42,6 +42,11 @@ struct Position {
 
 enum class Detail { Exact, Lean };
 
+// The faults of the grammar: a double quote in a field that is not quoted, a
+// quoted field not closed or followed by more than a comma or a line end, a
+// record of another width than the first (or a first one too narrow).
+enum class Fault { BareQuote, Quote, FieldCount };
+
 // Reads records from text held in memory. The reader unquotes fields in place,
 // so the fields it yields point into text and live as long as it does. Not
 // thread-safe; one reader per text.
@@ -82,7 +87,8 @@ class Reader {
   // The line feeds read so far: after End, those of the whole text.
   [[nodiscard]] std::int64_t Breaks() const { return breaks; }
 
-  // Every field of the record.
+  // Every field of the record; after a record of the wrong width, that
+  // record's.
   [[nodiscard]] std::span<const std::string_view> Fields() const requires exact { return fields; }
   [[nodiscard]] const std::string& Error() const requires exact { return error; }
 
@@ -95,6 +101,7 @@ class Reader {
   // Where the fault that Error() describes lies: at the start of the record
   // of the wrong width, or where a parse error is reported. nullopt for a
   // read failure, or before any error.
+  [[nodiscard]] std::optional<Fault> FaultKind() const requires exact { return faultKind; }
   [[nodiscard]] std::optional<Position> FaultPosition() const requires exact {
     return faultPosition;
   }
@@ -104,13 +111,30 @@ class Reader {
   // after Breaks() line feeds.
   [[nodiscard]] std::span<char> Unread() const { return {pos, end}; }
 
- private:
-  enum class Fault { BareQuote, Quote, FieldCount };
+  // Whether a field of the record was quoted, once KeepPositions is on.
+  [[nodiscard]] bool Quoted(std::size_t field) const requires exact { return quoted[field]; }
 
-  // Whether a read failure cut the text short; never, for a lean reader.
+  // Where the byte at offset in the value of a field of the record stands in
+  // the text, once KeepPositions is on: a quoted field's value lacks its
+  // quotes, the second of each doubled quote and the carriage return of
+  // each CR LF, which the place counts as the text holds them.
+  [[nodiscard]] Position PlaceOf(std::size_t field, std::size_t offset) const
+      requires(D == Detail::Exact);
+
+  // For a stream read a block at a time (BlockReader): text, which starts
+  // with what was Unread(), replaces the text read so far. Unless last, more
+  // may follow it: a record that reaches its end, or might go on past it, is
+  // not read but left Unread(), and Next gives End. readError, with last,
+  // is the failure that ended the stream.
+  void Feed(std::span<char> text, bool last,
+            std::optional<std::string> readError = std::nullopt) requires(D == Detail::Exact);
+
+ private:
+  // Whether the text may not be the whole input: a read failure cut it
+  // short, or more may follow it. Never, for a lean reader.
   [[nodiscard]] bool Cut() const {
     if constexpr (exact) {
-      return readError.has_value();
+      return more || readError.has_value();
     } else {
       return false;
     }
@@ -126,6 +150,7 @@ class Reader {
   char* pos;  // the start of the next line to read
   char* end;
   std::optional<std::string> readError;  // never set in a lean reader
+  bool more = false;                     // more text may follow; never in a lean reader
   std::size_t minFields;
   Scanner scanner;
   std::int64_t breaks = 0;    // the line feeds read so far
@@ -140,19 +165,21 @@ class Reader {
   std::vector<std::string_view> fields;
   // The quoted fields that hold "" or a CR LF, to be rewritten in place once
   // every place on their lines is counted.
-  struct Quoted {
+  struct Pending {
     std::size_t field;
     char* content;
   };
-  std::vector<Quoted> toUnquote;
+  std::vector<Pending> toUnquote;
 
   std::string error;
   bool keepPositions = false;
   std::vector<Position> positions;
+  std::vector<bool> quoted;  // beside positions: whether each field is quoted
   // The last field start counted on the line, to count on from there.
   const char* countedTo = nullptr;
   std::int64_t countedColumn = 0;
   std::optional<Position> faultPosition;
+  std::optional<Fault> faultKind;
 };
 
 using RecordReader = Reader<Detail::Exact>;

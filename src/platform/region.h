@@ -9,7 +9,8 @@ namespace platform {
 // A block of anonymous memory that belongs to one owner. Growing it remaps its
 // pages instead of copying bytes, so a block of hundreds of megabytes grows
 // without a second copy of itself; large blocks ask the kernel for huge pages,
-// which makes filling them several times faster. Movable, not copyable.
+// which makes filling them several times faster. Bytes never written read as
+// zero. Movable, not copyable.
 class Region {
  public:
   Region() = default;

@@ -15,6 +15,9 @@ TEST(Region, GrowsKeepingItsContents) {
   ASSERT_TRUE(r.Reserve(std::size_t{64} << 20));
   EXPECT_GE(r.capacity(), std::size_t{64} << 20);
   EXPECT_EQ(std::string(r.data(), 10), "0123456789");
+  // What was never written reads as zero, before and after the old end.
+  EXPECT_EQ(r.data()[10], '\0');
+  EXPECT_EQ(r.data()[r.capacity() - 1], '\0');
   r.Shrink(10);
   EXPECT_LT(r.capacity(), std::size_t{64} << 20);
   EXPECT_EQ(std::string(r.data(), 10), "0123456789");

@@ -1,0 +1,214 @@
+#include "check/questions.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace check {
+namespace {
+
+// Where a question's text is, in 64 bits: kept in memory or not, its size,
+// and its offset in the memory kept or in the file.
+constexpr std::uint64_t InMemory = std::uint64_t{1} << 63;
+constexpr int SizeShift = 39;
+constexpr std::uint64_t MostSize = (std::uint64_t{1} << 24) - 1;
+constexpr std::uint64_t MostOffset = (std::uint64_t{1} << SizeShift) - 1;
+constexpr std::uint64_t Unremembered = ~std::uint64_t{0};
+
+std::uint64_t Where(bool inMemory, std::size_t size, std::uint64_t offset) {
+  return (inMemory ? InMemory : 0) | std::uint64_t{size} << SizeShift | offset;
+}
+std::size_t SizeOf(std::uint64_t where) {
+  return static_cast<std::size_t>((where >> SizeShift) & MostSize);
+}
+std::uint64_t OffsetOf(std::uint64_t where) { return where & MostOffset; }
+
+std::uint32_t Tag(std::uint64_t h) { return static_cast<std::uint32_t>(h >> 32); }
+
+// A value loaded for its cache line alone, kept from the optimizer: loads,
+// not prefetches, since on some machines a prefetch whose page is not in the
+// TLB is dropped, or waits there.
+template <typename T>
+void Touch(T value) {
+  asm volatile("" : : "r"(value));
+}
+
+std::uint64_t Mix(std::uint64_t h) {
+  h ^= h >> 32;
+  h *= 0xD6E8FEB86659FD93ULL;
+  h ^= h >> 32;
+  return h;
+}
+
+// Homes for at most 2^32 questions: the tags, which choose the homes, tell
+// no more apart. A table is at most 4/5 full, and grows by a fifth: in
+// place, so that it never stands twice in memory, and always at least 2/3
+// full after it has grown, 24 bytes a question at most.
+constexpr std::size_t MostHomes =
+    static_cast<std::size_t>(std::min<std::uint64_t>(std::uint64_t{1} << 32, SIZE_MAX / 32));
+// Slots beyond the last home, for the run of slots that the last homes start.
+constexpr std::size_t Spill = 256;
+// The old slots whose new places are worked out at once as the table grows.
+constexpr std::size_t Stretch = 4096;
+
+}  // namespace
+
+bool SameText(const char* a, const char* b, std::size_t n) {
+  auto word = [](const char* p, auto w) {
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  };
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8) {
+      if (word(a + i, std::uint64_t{}) != word(b + i, std::uint64_t{})) return false;
+    }
+    return word(a + n - 8, std::uint64_t{}) == word(b + n - 8, std::uint64_t{});
+  }
+  if (n >= 4) {
+    return word(a, std::uint32_t{}) == word(b, std::uint32_t{}) &&
+           word(a + n - 4, std::uint32_t{}) == word(b + n - 4, std::uint32_t{});
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+Questions::Questions(std::size_t keep, ReadBack readBack)
+    : keepBudget(keep), readBack(std::move(readBack)) {}
+
+std::uint64_t Questions::Hash(std::string_view s) {
+  std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ s.size();
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    h = Mix(h ^ w);
+  }
+  std::uint64_t tail = 0;
+  std::memcpy(&tail, s.data() + i, s.size() - i);
+  return Mix(h ^ tail ^ (std::uint64_t{s.size() - i} << 56));
+}
+
+void Questions::Look(std::span<const Asked> batch, std::span<std::int64_t> first) {
+  // The home slots of the batch, then the texts they keep, read together;
+  // then each question in turn, in file order.
+  if (homes > 0) {
+    for (const Asked& q : batch) Touch(Slots()[Home(Tag(q.hash))].line);
+    for (const Asked& q : batch) {
+      const Slot& s = Slots()[Home(Tag(q.hash))];
+      if (s.line != 0 && s.tag == Tag(q.hash) && (s.where & InMemory) && SizeOf(s.where) != 0) {
+        Touch(kept.data()[OffsetOf(s.where)]);
+      }
+    }
+  }
+  for (std::size_t i = 0; i < batch.size(); ++i) first[i] = LookOne(batch[i]);
+}
+
+std::int64_t Questions::LookOne(const Asked& q) {
+  if (exhausted) return -1;
+  if (q.text.size() > MostSize || q.line > UINT32_MAX) return 0;
+  if (count + 1 > homes / 5 * 4 && !Grow()) return -1;
+  std::uint32_t tag = Tag(q.hash);
+  for (;;) {
+    // The slots are in the order of their tags: a question's is among those
+    // of its tag, from its home on, and would go after them.
+    Slot* s = Slots();
+    std::size_t i = Home(tag);
+    for (; i < slots && s[i].line != 0 && s[i].tag <= tag; ++i) {
+      if (s[i].tag == tag && SizeOf(s[i].where) == q.text.size() && Same(s[i], q.text)) {
+        return s[i].line;
+      }
+    }
+    std::size_t free = i;
+    while (free < slots && s[free].line != 0) ++free;
+    if (free == slots) {
+      // The run reaches the table's end: it grows, and the search starts again.
+      if (!Grow()) return -1;
+      continue;
+    }
+    std::uint64_t where = Keep(q);
+    if (where == Unremembered) return exhausted ? -1 : 0;
+    std::memmove(s + i + 1, s + i, (free - i) * sizeof(Slot));
+    s[i] = {where, tag, static_cast<std::uint32_t>(q.line)};
+    ++count;
+    return 0;
+  }
+}
+
+bool Questions::Same(const Slot& s, std::string_view q) {
+  if (s.where & InMemory) return SameText(kept.data() + OffsetOf(s.where), q.data(), q.size());
+  if (!scratch.Reserve(q.size()) || !readBack(OffsetOf(s.where), {scratch.data(), q.size()})) {
+    unreadable = true;
+    return false;
+  }
+  return SameText(scratch.data(), q.data(), q.size());
+}
+
+std::uint64_t Questions::Keep(const Asked& q) {
+  std::size_t n = q.text.size();
+  bool mustKeep = !readBack || !q.asWritten;
+  if ((mustKeep || keptSize + n <= keepBudget) && kept.Reserve(keptSize + n)) {
+    if (n > 0) std::memcpy(kept.data() + keptSize, q.text.data(), n);
+    keptSize += n;
+    return Where(true, n, keptSize - n);
+  }
+  if (mustKeep) {
+    exhausted = true;  // the text must be kept, and no memory is left for it
+    return Unremembered;
+  }
+  return q.offset > MostOffset ? Unremembered : Where(false, n, q.offset);
+}
+
+bool Questions::Grow() {
+  if (homes >= MostHomes) {
+    exhausted = true;
+    return false;
+  }
+  std::size_t newHomes = std::min(MostHomes, std::max<std::size_t>(homes + homes / 5, 1024));
+  auto newHome = [&](std::uint32_t tag) {
+    return static_cast<std::size_t>((std::uint64_t{tag} * newHomes) >> 32);
+  };
+  // Each slot's new place is its new home, or the slot after the one before
+  // it, whichever is further: in order still, and never before its old place,
+  // since no home moves back. The slots can then move one by one from the
+  // last, each into room already left. First the free slot at the start of
+  // each stretch of the old table, and how far the last run reaches.
+  Slot* s = Slots();
+  nextFree.clear();
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < slots; ++i) {
+    if (i % Stretch == 0) nextFree.push_back(next);
+    if (s[i].line != 0) next = std::max(newHome(s[i].tag), next) + 1;
+  }
+  std::size_t newSlots = std::max(newHomes, next) + Spill;
+  if (!table.Reserve(newSlots * sizeof(Slot))) {
+    exhausted = true;
+    return false;
+  }
+  // Stretch by stretch from the last: the new places of its slots, then the
+  // moves, from its last slot, each old place emptied once left.
+  s = Slots();
+  for (std::size_t stretch = nextFree.size(); stretch-- > 0;) {
+    std::size_t from = stretch * Stretch, to = std::min(slots, from + Stretch);
+    places.clear();
+    next = nextFree[stretch];
+    for (std::size_t i = from; i < to; ++i) {
+      if (s[i].line == 0) continue;
+      next = std::max(newHome(s[i].tag), next);
+      places.push_back(next++);
+    }
+    for (std::size_t i = to, k = places.size(); i-- > from;) {
+      if (s[i].line == 0) continue;
+      std::size_t place = places[--k];
+      if (place == i) continue;
+      s[place] = s[i];
+      s[i] = Slot{};
+    }
+  }
+  homes = newHomes;
+  slots = newSlots;
+  return true;
+}
+
+}  // namespace check

@@ -1,0 +1,143 @@
+#include "check/questions.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using check::Questions;
+
+// Texts of every short size, the same or one byte apart at any place: they
+// are compared in words, so a byte missed at an edge of one would pass.
+TEST(SameText, TellsTextsApartByEveryByte) {
+  for (std::size_t n = 0; n <= 40; ++n) {
+    std::string a(n, 'x');
+    for (std::size_t i = 0; i < n; ++i) a[i] = static_cast<char>('a' + (i * 7 + n) % 26);
+    EXPECT_TRUE(check::SameText(a.data(), std::string(a).data(), n)) << n;
+    for (std::size_t at = 0; at < n; ++at) {
+      std::string b = a;
+      b[at] = static_cast<char>(b[at] ^ 0x20);
+      EXPECT_FALSE(check::SameText(a.data(), b.data(), n)) << n << " at " << at;
+    }
+  }
+}
+
+// A file of one question a line, each looked up in turn, as a check does.
+class AskedFile {
+ public:
+  explicit AskedFile(std::string text) : text(std::move(text)) {}
+
+  // Looks every line up, a batch of up to 32 at a time; the first asking of
+  // each, 0 for a new one.
+  std::vector<std::int64_t> LookAll(Questions& asked, bool asWritten = true) {
+    std::vector<Questions::Asked> all;
+    std::int64_t line = 0;
+    for (std::size_t at = 0; at < text.size();) {
+      std::size_t end = text.find('\n', at);
+      std::string_view q(text.data() + at, end - at);
+      all.push_back({q, Questions::Hash(q), at, ++line, asWritten});
+      at = end + 1;
+    }
+    std::vector<std::int64_t> first(all.size());
+    for (std::size_t from = 0; from < all.size(); from += 32) {
+      std::size_t n = std::min<std::size_t>(32, all.size() - from);
+      asked.Look({all.data() + from, n}, {first.data() + from, n});
+    }
+    return first;
+  }
+
+  // Reads the file back at an offset, as it stands now.
+  Questions::ReadBack Reader() {
+    return [this](std::uint64_t offset, std::span<char> into) {
+      if (offset + into.size() > text.size()) return false;
+      std::memcpy(into.data(), text.data() + offset, into.size());
+      return true;
+    };
+  }
+
+  std::string text;
+};
+
+// Kept in memory, or read back from the file past a budget of none, or
+// kept past that budget where the file holds another text than the
+// question's: the same repeats, each with the line of its first asking.
+TEST(Questions, FindRepeatsWhereverTheirTextsAre) {
+  AskedFile file("a\nbb\na\nccc\nbb\nbc\na\n");
+  const std::vector<std::int64_t> want{0, 0, 1, 0, 2, 0, 1};
+  struct Case {
+    const char* what;
+    std::size_t keep;
+    bool readBack, asWritten;
+  };
+  const Case cases[] = {
+      {"kept", 1 << 20, true, true},
+      {"read back", 0, true, true},
+      {"kept, being another text in the file", 0, true, false},
+      {"kept, with no way to read back", 0, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Questions asked(c.keep, c.readBack ? file.Reader() : Questions::ReadBack());
+    EXPECT_EQ(file.LookAll(asked, c.asWritten), want);
+    EXPECT_EQ(asked.Size(), 4u);
+    EXPECT_FALSE(asked.Unreadable());
+  }
+}
+
+// A file that changes under the check: a text read back that differs is no
+// repeat, and one that cannot be read says so.
+TEST(Questions, SayWhenTheFileChangedUnderThem) {
+  AskedFile file("q1\nq2\nq1\n");
+  Questions asked(0, file.Reader());
+  std::vector<std::int64_t> first = file.LookAll(asked);
+  EXPECT_EQ(first, (std::vector<std::int64_t>{0, 0, 1}));
+  file.text = "x1\nq2\n";  // rewritten, and shorter
+  AskedFile again("q1\nq2\nq1\n");
+  EXPECT_EQ(again.LookAll(asked), (std::vector<std::int64_t>{0, 2, 0}));
+  file.text.clear();
+  EXPECT_EQ(again.LookAll(asked), (std::vector<std::int64_t>{0, 0, 0}));
+  EXPECT_TRUE(asked.Unreadable());
+}
+
+// Questions the table does not remember: one first asked past the lines it
+// can hold, and one of 16 MiB or more; a question asked again is then not
+// found, and the table goes on with the others.
+TEST(Questions, LeaveOutWhatTheyCannotHold) {
+  const std::string huge(std::size_t{1} << 24, 'q');
+  Questions asked(1 << 20, {});
+  auto look = [&](std::string_view q, std::int64_t line) {
+    Questions::Asked one{q, Questions::Hash(q), 0, line, true};
+    std::int64_t first = 0;
+    asked.Look({&one, 1}, {&first, 1});
+    return first;
+  };
+  EXPECT_EQ(look(huge, 1), 0);
+  EXPECT_EQ(look(huge, 2), 0);
+  EXPECT_EQ(look("r", std::int64_t{1} << 32), 0);
+  EXPECT_EQ(look("r", (std::int64_t{1} << 32) + 1), 0);
+  EXPECT_EQ(look("r", 7), 0);
+  EXPECT_EQ(look("r", 8), 7);
+  EXPECT_FALSE(asked.Exhausted());
+  EXPECT_EQ(asked.Size(), 1u);
+}
+
+// Enough questions to make the table grow many times, half of them asked
+// again: each repeat found, with the line of its first asking.
+TEST(Questions, FindRepeatsAsTheTableGrows) {
+  std::string text;
+  for (int i = 0; i < 30000; ++i) text += std::to_string(i % 20000) + "\n";
+  AskedFile file(text);
+  Questions asked(1 << 20, {});
+  std::vector<std::int64_t> first = file.LookAll(asked);
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    ASSERT_EQ(first[i], i < 20000 ? 0 : static_cast<std::int64_t>(i) - 20000 + 1) << i;
+  }
+  EXPECT_EQ(asked.Size(), 20000u);
+}
+
+}  // namespace

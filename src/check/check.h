@@ -36,7 +36,7 @@ struct Summary {
 // file is read again from the file when a later one may be the same.
 struct Limits {
   std::size_t block = std::size_t{1} << 20;
-  std::size_t keptTexts = std::size_t{32} << 20;
+  std::size_t keptTexts = std::size_t{16} << 20;
 };
 
 // Reads the problem file that reader holds, as the quiz reads it, a block at

@@ -41,11 +41,14 @@ std::uint64_t Mix(std::uint64_t h) {
 }
 
 // Homes for at most 2^32 questions: the tags, which choose the homes, tell
-// no more apart. A table is at most 4/5 full, and grows by a fifth: in
+// no more apart. A table is at most 17/20 full, and grows by a quarter: in
 // place, so that it never stands twice in memory, and always at least 2/3
 // full after it has grown, 24 bytes a question at most.
 constexpr std::size_t MostHomes =
     static_cast<std::size_t>(std::min<std::uint64_t>(std::uint64_t{1} << 32, SIZE_MAX / 32));
+// What the table may take beyond 24 bytes a question: while it is small, it
+// grows by more than a quarter, and so less often.
+constexpr std::size_t Allowance = std::size_t{32} << 20;
 // Slots beyond the last home, for the run of slots that the last homes start.
 constexpr std::size_t Spill = 256;
 // The old slots whose new places are worked out at once as the table grows.
@@ -108,7 +111,7 @@ void Questions::Look(std::span<const Asked> batch, std::span<std::int64_t> first
 std::int64_t Questions::LookOne(const Asked& q) {
   if (exhausted) return -1;
   if (q.text.size() > MostSize || q.line > UINT32_MAX) return 0;
-  if (count + 1 > homes / 5 * 4 && !Grow()) return -1;
+  if (count + 1 > homes / 20 * 17 && !Grow()) return -1;
   std::uint32_t tag = Tag(q.hash);
   for (;;) {
     // The slots are in the order of their tags: a question's is among those
@@ -165,7 +168,13 @@ bool Questions::Grow() {
     exhausted = true;
     return false;
   }
-  std::size_t newHomes = std::min(MostHomes, std::max<std::size_t>(homes + homes / 5, 1024));
+  // A quarter more, or as much more as the memory allowed it takes, up to
+  // twice as many.
+  std::size_t allowed = (Allowance + 24 * count) / sizeof(Slot);
+  std::size_t newHomes = std::min(
+      {MostHomes,
+       std::max({homes + homes / 4, allowed > Spill ? allowed - Spill : 0, std::size_t{1024}}),
+       std::max<std::size_t>(2 * homes, 1024)});
   auto newHome = [&](std::uint32_t tag) {
     return static_cast<std::size_t>((std::uint64_t{tag} * newHomes) >> 32);
   };

@@ -23,8 +23,9 @@ namespace check {
 // slot of 16 bytes: a tag of its hash, the line of its first asking, and
 // where its text is. The slots are kept in the order of their tags (each
 // from its home on, the home a fraction of the table as the tag is of 2^32),
-// so that the table grows in place, and it is between 2/3 and 4/5 full: at
-// most 24 bytes a question. Texts are kept in memory up to a budget; beyond
+// so that the table grows in place, and it is between 2/3 and 17/20 full: at
+// most 24 bytes a question, beside 32 MiB that it may take at once while it
+// is small, so as to grow less often. Texts are kept in memory up to a budget; beyond
 // it a question is remembered by its place in the file, and a match there is
 // confirmed by reading it again: a repeat is told only of the same text.
 //
@@ -85,7 +86,7 @@ class Questions {
   bool Same(const Slot& s, std::string_view q);
   // Keeps the text and says where it is; Unremembered when it cannot be.
   std::uint64_t Keep(const Asked& q);
-  // Makes the table a fifth larger, in place; false when memory runs out.
+  // Makes the table a quarter larger, in place; false when memory runs out.
   bool Grow();
 
   platform::Region table;

@@ -209,11 +209,11 @@ TEST_F(CheckProgram, SaysWhereItStopsComparingQuestionsWhenMemoryRunsOut) {
   std::string file;
   for (int i = 1; i <= 1000; ++i) file += "q" + std::to_string(i) + ",a\n";
   Write("f.csv", file + "q1,a\n");
-  // The table's first growth, in place, fails: 1024 homes hold 816
+  // The table's first growth, in place, fails: 1024 homes hold 867
   // questions.
   Result r = CheckWithFault({"f.csv"}, "mremap:12");
   EXPECT_EQ(r.out,
-            "f.csv:817:1: warning: no memory is left to remember the questions: from here on, a "
+            "f.csv:868:1: warning: no memory is left to remember the questions: from here on, a "
             "question asked again is not found\n"
             "f.csv: 1001 problems, 0 errors, 1 warning\n");
   EXPECT_EQ(r.status, 1);

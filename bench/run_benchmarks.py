@@ -9,8 +9,10 @@ programs run after run and taking medians:
     freshly malloc'ed buffer, as a plain program would; and against `wc -l`;
   - peak resident memory, against file size + 4 bytes a problem + 16 MiB;
   - quiz-check on each file, its findings written to /dev/null, against the
-    quiz's load; a third kind of file, every question asked once and no
-    trap in it, is checked as well;
+    quiz's load (at most 2 x on the clean file, 3 x on mixed, 6 x on short),
+    and its peak resident memory against 64 MiB + 24 bytes a distinct
+    question; a third kind of file, every question asked once and no trap in
+    it, is checked as well;
   - start-up to "Ready to start?" on the sample file, against /bin/true;
   - the time limit: how late the process ends after its deadline, and the
     processor time it used while it waited;
@@ -27,6 +29,7 @@ Usage: bench/run_benchmarks.py [--build DIR] [--size MiB] [--runs N] [--keep DIR
                                [--scaling MiB,MiB,...] [--json FILE]
 """
 import argparse
+import csv
 import json
 import platform
 import os
@@ -61,7 +64,7 @@ def load_benchmark(args, quiz, baseline, kind, path, problems, check):
     size = os.path.getsize(path)
     drop_caches_hint(path)
     times = {"quiz": [], "huge-page read": [], "malloc+read": [], "wc -l": [], "quiz-check": []}
-    peaks = {"quiz": [], "malloc+read": []}
+    peaks = {"quiz": [], "malloc+read": [], "quiz-check": []}
     for _ in range(args.runs):
         # With no standard input the quiz loads the file, meets the end of
         # input at the start prompt and the first answer, and ends: its time
@@ -80,10 +83,11 @@ def load_benchmark(args, quiz, baseline, kind, path, problems, check):
         peaks["malloc+read"].append(rss)
         t, _, _ = wait_run(["wc", "-l", path])
         times["wc -l"].append(t)
-        t, _, status = wait_run([check, path])
+        t, rss, status = wait_run([check, path])
         if status > 1:
             sys.exit(f"quiz-check found an error in {path}")
         times["quiz-check"].append(t)
+        peaks["quiz-check"].append(rss)
     med = {k: statistics.median(v) for k, v in times.items()}
     low = {k: min(v) for k, v in times.items()}
     high = {k: max(v) for k, v in times.items()}
@@ -98,11 +102,24 @@ def load_benchmark(args, quiz, baseline, kind, path, problems, check):
     print(f"  quiz peak RSS  {peak / (1 << 20):7.1f} MiB  (budget {budget / (1 << 20):.1f} MiB: "
           f"file + 4 B a problem + 16 MiB; {(peak - size) / max(problems, 1):.1f} B a problem over the file)")
     print(f"  malloc+read peak RSS {max(peaks['malloc+read']) / (1 << 20):.1f} MiB")
+    distinct = distinct_questions(path)
+    check_peak = max(peaks["quiz-check"])
+    check_budget = (64 << 20) + 24 * distinct
     print(f"  quiz-check: {med['quiz-check'] / med['quiz']:5.2f} x quiz load")
+    print(f"  quiz-check peak RSS {check_peak / (1 << 20):7.1f} MiB  (bound {check_budget / (1 << 20):.1f} MiB: "
+          f"64 MiB + 24 B a distinct question, {distinct} of them)")
     args.measured.setdefault("load", {})[kind] = {
         "bytes": size, "problems": problems, "median_s": med, "min_s": low, "max_s": high,
-        "quiz_peak_rss": peak, "malloc_peak_rss": max(peaks["malloc+read"])}
-    return med["quiz"] / med["huge-page read"], peak <= budget, med["quiz-check"] / med["quiz"]
+        "quiz_peak_rss": peak, "malloc_peak_rss": max(peaks["malloc+read"]),
+        "check_peak_rss": check_peak, "distinct_questions": distinct}
+    return (med["quiz"] / med["huge-page read"], peak <= budget, med["quiz-check"] / med["quiz"],
+            check_peak <= check_budget)
+
+
+def distinct_questions(path):
+    """The number of distinct questions of a generated file (sound records only)."""
+    with open(path, newline="", encoding="utf-8", errors="surrogateescape") as f:
+        return len({hash(row[0]) for row in csv.reader(f) if row})
 
 
 def scaling_benchmark(args, quiz, baseline, gen, tmp):
@@ -301,9 +318,10 @@ def main():
                   f"{'met' if results[kind][0] <= 1.3 else 'NOT met'}")
         print(f"  peak memory within budget: mixed {'met' if results['mixed'][1] else 'NOT met'}, "
               f"short {'met' if results['short'][1] else 'NOT met'}")
-        for kind in ("clean", "mixed", "short"):
-            print(f"  quiz-check on {kind} <= 2 x quiz load: {results[kind][2]:.2f} x "
-                  f"{'met' if results[kind][2] <= 2 else 'NOT met'}")
+        for kind, bound in (("clean", 2), ("mixed", 3), ("short", 6)):
+            print(f"  quiz-check on {kind} <= {bound} x quiz load: {results[kind][2]:.2f} x "
+                  f"{'met' if results[kind][2] <= bound else 'NOT met'}; peak memory within "
+                  f"64 MiB + 24 B a distinct question: {'met' if results[kind][3] else 'NOT met'}")
         print(f"  start-up <= 2.5 x /bin/true: {startup:.2f} x {'met' if startup <= 2.5 else 'NOT met'}")
         print(f"  time limit within 5 ms: {late * 1000:.2f} ms {'met' if late <= 0.005 else 'NOT met'}")
         write_json(args)

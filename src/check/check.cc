@@ -63,9 +63,9 @@ struct Problem {
 
 // The findings about the file as a whole that are told at its first record.
 struct FirstRecord {
-  bool titles = false;
-  std::size_t width = 0;
-  Position widthAt{};
+  bool titles;
+  std::size_t width;
+  Position widthAt;  // of the third field, where there is one
 };
 
 class Checker {
@@ -170,6 +170,10 @@ class Checker {
     asked.Look({questions.data(), taken}, {firstAsked.data(), taken});
     for (std::size_t i = 0; i < taken; ++i) TellProblem(batch[i], firstAsked[i]);
     taken = 0;
+    if (asked.Unreadable() && !changeTold) {
+      changeTold = true;
+      tell.Tell(Severity::Error, {0, 0}, ChangedText);
+    }
   }
 
   void TellProblem(const Problem& p, std::int64_t firstAsked) {
@@ -184,10 +188,6 @@ class Checker {
     } else if (firstAsked < 0 && !exhaustionTold) {
       exhaustionTold = true;
       tell.Warn(p.questionAt, ExhaustedText);
-    }
-    if (asked.Unreadable() && !changeTold) {
-      changeTold = true;
-      tell.Tell(Severity::Error, {0, 0}, ChangedText);
     }
     // The question's controls, an escape character and another, in order.
     const Traps& t = p.traps;
@@ -209,12 +209,10 @@ class Checker {
   void TellFault() {
     std::optional<Position> at = records.FaultPosition();
     tell.Tell(Severity::Error, at.value_or(Position{0, 0}), records.Error());
-    std::span<const std::string_view> fields = records.Fields();
-    if (records.FaultKind() != csv::Fault::FieldCount || tell.summary.problems > 0 ||
-        fields.size() != 1) {
-      return;
-    }
-    std::string_view line = fields[0].substr(0, fields[0].find('\n'));
+    // A first record too narrow has one field.
+    if (records.FaultKind() != csv::Fault::FieldCount || tell.summary.problems > 0) return;
+    std::string_view field = records.Fields()[0];
+    std::string_view line = field.substr(0, field.find('\n'));
     if (std::optional<std::size_t> separator = OtherSeparator(line)) {
       tell.Tell(Severity::Note, records.PlaceOf(0, *separator), SeparatorText(line[*separator]));
     }

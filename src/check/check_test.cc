@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -95,6 +98,12 @@ TEST(Check, FindsEachTrapOnItsField) {
       {"\"one\n\x1B[1mtwo\",a\n", {"2:1 " + Escape}},
       {"\"say \"\"x\"\"\x07\",a\n\"\x1B\x1B\x07\x07\",b\n",
        {"1:11 " + Bell, "2:2 " + Escape, "2:4 " + Bell}},
+      // An answer's first control, an escape character or another.
+      {"q,a\x1B\x07\nr,a\x07\x1B\n",
+       {"1:4 warning: the answer holds a control character (U+001B), which players can hardly "
+        "type",
+        "2:4 warning: the answer holds a control character (U+0007), which players can hardly "
+        "type"}},
       {"q\x1B,a\nq\x1B,b\n",
        {"1:2 " + Escape, "2:1 warning: the same question is asked on line 1", "2:2 " + Escape}},
       // Column titles, in any letter case, asked as the first question.
@@ -175,6 +184,42 @@ TEST(Check, ReportsAReadFailureForTheWholeFile) {
   EXPECT_EQ(got.findings, (std::vector<std::string>{"2:3 " + BlankStart,
                                                     "- error: read test.csv: input/output error"}));
   EXPECT_EQ(got.summary.problems, 2u);
+}
+
+// A file that shrinks while it is checked: a question to compare can no
+// longer be read back, which is an error of the whole file, told where it
+// is found; the check goes on.
+class ShrinkingFile final : public platform::Reader {
+ public:
+  explicit ShrinkingFile(std::string text) : text(std::move(text)) {}
+  platform::ReadResult Read(std::span<char>) override { return {}; }
+  std::optional<std::uint64_t> SizeHint() override { return text.size(); }
+  std::optional<platform::ReadResult> ReadAt(std::span<char> buf, std::uint64_t offset) override {
+    // Read whole, then gone.
+    if (++reads > 2 || offset >= text.size()) return platform::ReadResult{};
+    std::size_t n = std::min(buf.size(), text.size() - static_cast<std::size_t>(offset));
+    text.copy(buf.data(), n, static_cast<std::size_t>(offset));
+    return platform::ReadResult{n, std::nullopt};
+  }
+  std::string_view Name() const override { return "test.csv"; }
+
+ private:
+  std::string text;
+  int reads = 0;
+};
+
+TEST(Check, SaysWhenTheFileChangesAsItIsChecked) {
+  ShrinkingFile file("q1,a\nq2, b\nq1,c\n");
+  Checked got;
+  got.summary =
+      check::Check(file, [&](const check::Finding& f) { got.findings.push_back(Line(f)); },
+                   {.block = 1 << 20, .keptTexts = 0});
+  EXPECT_EQ(got.findings,
+            (std::vector<std::string>{"2:4 " + BlankStart,
+                                      "- error: the file changed while it was checked: questions "
+                                      "asked again may not all be found"}));
+  EXPECT_EQ(got.summary.problems, 3u);
+  EXPECT_EQ(got.summary.errors, 1u);
 }
 
 // Enough distinct questions to make the table of questions grow many times.

@@ -124,6 +124,35 @@ TEST(Questions, LeaveOutWhatTheyCannotHold) {
   EXPECT_EQ(look("r", 8), 7);
   EXPECT_FALSE(asked.Exhausted());
   EXPECT_EQ(asked.Size(), 1u);
+
+  // Past the first 512 GiB of a file, a text that is not kept is not
+  // remembered by its place.
+  Questions byPlace(0, [](std::uint64_t, std::span<char>) { return true; });
+  for (std::int64_t line : {1, 2}) {
+    Questions::Asked far{"s", Questions::Hash("s"), std::uint64_t{1} << 40, line, true};
+    std::int64_t first = -2;
+    byPlace.Look({&far, 1}, {&first, 1});
+    EXPECT_EQ(first, 0);
+  }
+  EXPECT_EQ(byPlace.Size(), 0u);
+}
+
+// Questions whose tags all choose the table's last home: their run spills
+// past its end, and the table grows to hold it, each found again.
+TEST(Questions, HoldARunThatSpillsPastTheirEnd) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < 1000; ++i) texts.push_back("q" + std::to_string(i));
+  Questions asked(1 << 20, {});
+  for (std::size_t round = 0; round < 2; ++round) {
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      Questions::Asked q{texts[i], ~std::uint64_t{0} - i, 0,
+                         static_cast<std::int64_t>(round * texts.size() + i + 1), true};
+      std::int64_t first = -2;
+      asked.Look({&q, 1}, {&first, 1});
+      ASSERT_EQ(first, round == 0 ? 0 : static_cast<std::int64_t>(i + 1)) << i;
+    }
+  }
+  EXPECT_EQ(asked.Size(), texts.size());
 }
 
 // Enough questions to make the table grow many times, half of them asked

@@ -8,10 +8,8 @@
 namespace csv {
 
 BlockReader::BlockReader(platform::Reader& stream, std::size_t minFields, std::size_t blockSize)
-    : stream(stream), blockSize(blockSize), records({}, std::nullopt, minFields) {
-  // An empty text that may go on: the first Next asks for the first block.
-  records.Feed({}, /*last=*/false);
-}
+    // No block yet: the first Next gives End, and the first Refill reads one.
+    : stream(stream), blockSize(blockSize), records({}, std::nullopt, minFields) {}
 
 bool BlockReader::Refill() {
   if (ended) return false;

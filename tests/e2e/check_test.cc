@@ -167,10 +167,10 @@ TEST_F(CheckProgram, AnswersHelpAndVersionAndRejectAWrongCommandLine) {
   }
 }
 
-// A large file is checked in two parts at once, a pipe by one thread: the
-// same lines either way, for a file of sound records with traps and
-// questions asked again all over it, and for one with a fault near its end,
-// which the two parts leave to one thread after the findings told so far.
+// A large file is read at offsets, its questions read back from it to be
+// compared, a pipe in order, its questions kept: the same lines either way,
+// for a file of sound records with traps and questions asked again all over
+// it, and for one with a fault near its end.
 TEST_F(CheckProgram, ChecksALargeFileAsItChecksAPipe) {
   std::string sound;
   for (int i = 0; sound.size() < (std::size_t{6} << 20); ++i) {
@@ -188,15 +188,9 @@ TEST_F(CheckProgram, ChecksALargeFileAsItChecksAPipe) {
       ASSERT_TRUE(piped.out.compare(at, 2, "-:") == 0);
       renamed += "big.csv" + piped.out.substr(at + 1, next - at);
     }
-    std::vector<Result> byName = {Check({"big.csv"})};
-#ifndef QUIZ_STATIC
-    // And when no thread can be had, neither to read nor to check.
-    byName.push_back(CheckWithFault({"big.csv"}, "pthread_create:11,pthread_create:11:1"));
-#endif
-    for (const Result& r : byName) {
-      EXPECT_TRUE(r.out == renamed);  // megabytes: no dump of either
-      EXPECT_EQ(r.status, piped.status);
-    }
+    Result byName = Check({"big.csv"});
+    EXPECT_TRUE(byName.out == renamed);  // megabytes: no dump of either
+    EXPECT_EQ(byName.status, piped.status);
   }
 }
 
@@ -217,6 +211,19 @@ TEST_F(CheckProgram, SaysWhereItStopsComparingQuestionsWhenMemoryRunsOut) {
             "question asked again is not found\n"
             "f.csv: 1001 problems, 0 errors, 1 warning\n");
   EXPECT_EQ(r.status, 1);
+}
+
+// No memory for a block of the file: the file cannot be read, and says so.
+TEST_F(CheckProgram, ReportsAFileThatCannotBeHeldInMemory) {
+#ifdef QUIZ_STATIC
+  GTEST_SKIP() << "a program linked statically loads no preloaded library";
+#endif
+  Write("f.csv", "q,a\n");
+  Result r = CheckWithFault({"f.csv"}, "mmap:12");
+  EXPECT_EQ(r.out,
+            "f.csv: error: read f.csv: cannot allocate memory\n"
+            "f.csv: 0 problems, 1 error, 0 warnings\n");
+  EXPECT_EQ(r.status, 2);
 }
 
 TEST_F(CheckProgram, ReportsOutputThatCannotBeWritten) {

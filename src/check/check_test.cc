@@ -274,8 +274,40 @@ TEST(Check, FindsTheSameInBlocksOfAnySize) {
   }
 }
 
-// A record longer than a block: the block grows to hold it.
+// Many blocks, each question asked again compared with its first asking as
+// read back from the file: the same findings as from one block.
+TEST(Check, FindsRepeatsAcrossManyBlocks) {
+  std::string file;
+  for (int i = 0; i < 3000; ++i) {
+    file += "q" + std::to_string(i % 2000) + (i % 7 == 0 ? ", x\n" : ",x\n");
+  }
+  const Checked want = CheckText(file);
+  ASSERT_EQ(want.summary.problems, 3000u);
+  StringReader r(file);
+  r.WithSizeHint(file.size()).WithReadAt();
+  Checked got;
+  got.summary = check::Check(r, [&](const check::Finding& f) { got.findings.push_back(Line(f)); },
+                             {.block = 4096, .keptTexts = 0});
+  EXPECT_EQ(got.findings, want.findings);
+  EXPECT_EQ(got.summary.problems, 3000u);
+}
+
+// A record longer than a block: the block grows to hold it. And records of
+// many lengths after a long one, which leave the grown block a little room
+// after their start: read to the end of the block, and on.
 TEST(Check, ReadsARecordLongerThanABlock) {
+  for (std::size_t n = 100000; n < 104096; n += 512) {
+    SCOPED_TRACE(n);
+    const std::string file = std::string(n, 'a') + ",1\n" + std::string(100000, 'b') + ",2\nc,3\n";
+    StringReader r(file, 1000);
+    r.WithSizeHint(file.size()).WithReadAt();
+    Checked got;
+    got.summary = check::Check(r, [&](const check::Finding& f) { got.findings.push_back(Line(f)); },
+                               {.block = 4096, .keptTexts = 0});
+    EXPECT_EQ(got.findings, std::vector<std::string>{});
+    EXPECT_EQ(got.summary.problems, 3u);
+  }
+
   const std::string longQuestion(100000, 'q');
   const std::string file = "a,1\n\"" + longQuestion + "\",2\n" + longQuestion + ",3\n";
   StringReader r(file, 4096);

@@ -24,8 +24,7 @@ class BlockReader {
  public:
   // minFields as for RecordReader. A block is blockSize bytes, unless a
   // record is longer.
-  BlockReader(platform::Reader& stream, std::size_t minFields,
-              std::size_t blockSize = std::size_t{1} << 20);
+  BlockReader(platform::Reader& stream, std::size_t minFields, std::size_t blockSize);
   BlockReader(const BlockReader&) = delete;
   BlockReader& operator=(const BlockReader&) = delete;
 

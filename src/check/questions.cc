@@ -111,9 +111,11 @@ void Questions::Look(std::span<const Asked> batch, std::span<std::int64_t> first
 std::int64_t Questions::LookOne(const Asked& q) {
   if (exhausted) return -1;
   if (q.text.size() > MostSize || q.line > UINT32_MAX) return 0;
-  if (count + 1 > homes / 20 * 17 && !Grow()) return -1;
   std::uint32_t tag = Tag(q.hash);
-  for (;;) {
+  // The table grows when it is full enough, or when the run of slots a
+  // question would join reaches its end; then the search starts again.
+  for (bool grow = count + 1 > homes / 20 * 17;; grow = true) {
+    if (grow && !Grow()) return -1;
     // The slots are in the order of their tags: a question's is among those
     // of its tag, from its home on, and would go after them.
     Slot* s = Slots();
@@ -125,11 +127,7 @@ std::int64_t Questions::LookOne(const Asked& q) {
     }
     std::size_t free = i;
     while (free < slots && s[free].line != 0) ++free;
-    if (free == slots) {
-      // The run reaches the table's end: it grows, and the search starts again.
-      if (!Grow()) return -1;
-      continue;
-    }
+    if (free == slots) continue;
     std::uint64_t where = Keep(q);
     if (where == Unremembered) return exhausted ? -1 : 0;
     std::memmove(s + i + 1, s + i, (free - i) * sizeof(Slot));

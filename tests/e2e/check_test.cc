@@ -203,9 +203,11 @@ TEST_F(CheckProgram, SaysWhereItStopsComparingQuestionsWhenMemoryRunsOut) {
   std::string file;
   for (int i = 1; i <= 1000; ++i) file += "q" + std::to_string(i) + ",a\n";
   Write("f.csv", file + "q1,a\n");
-  // The table's first growth, in place, fails: 1024 homes hold 867
-  // questions.
-  Result r = CheckWithFault({"f.csv"}, "mremap:12");
+  // The table's first growth fails, 1024 homes holding 867 questions:
+  // where it remaps its pages, and where (on the plain POSIX path, and
+  // under ThreadSanitizer) it maps a new block, after the file's block, the
+  // table's first and that of the texts kept.
+  Result r = CheckWithFault({"f.csv"}, "mremap:12,mmap:12:3");
   EXPECT_EQ(r.out,
             "f.csv:868:1: warning: no memory is left to remember the questions: from here on, a "
             "question asked again is not found\n"

@@ -79,7 +79,7 @@ class Checker {
         asked(limits.keptTexts,
               reader.SizeHint()
                   ? Questions::ReadBack([&reader](std::uint64_t offset, std::span<char> into) {
-                      return ReadBack(reader, offset, into);
+                      return platform::ReadAtExactly(reader, into, offset);
                     })
                   : Questions::ReadBack()),
         tell(report) {
@@ -109,17 +109,6 @@ class Checker {
   }
 
  private:
-  // Reads the whole of into at offset, or says it could not.
-  static bool ReadBack(platform::Reader& reader, std::uint64_t offset, std::span<char> into) {
-    while (!into.empty()) {
-      std::optional<platform::ReadResult> got = reader.ReadAt(into, offset);
-      if (!got || got->error || got->count == 0) return false;
-      into = into.subspan(got->count);
-      offset += got->count;
-    }
-    return true;
-  }
-
   // Takes the record just read into the batch, with every place its
   // findings need, while the reader still holds it.
   void Take() {

@@ -9,19 +9,6 @@ namespace {
 // would cost more to start than it saves.
 constexpr std::uint64_t HalvesFrom = std::uint64_t{4} << 20;
 
-// Reads the n bytes at offset into at; false when the stream cannot be read
-// at an offset, fails, or ends before them.
-bool ReadExactly(Reader& reader, char* at, std::size_t n, std::uint64_t offset) {
-  while (n > 0) {
-    std::optional<ReadResult> got = reader.ReadAt({at, n}, offset);
-    if (!got || got->error || got->count == 0) return false;
-    at += got->count;
-    n -= got->count;
-    offset += got->count;
-  }
-  return true;
-}
-
 }  // namespace
 
 void AtOnce(const std::function<void()>& first, const std::function<void()>& second) {
@@ -49,8 +36,13 @@ std::optional<Halves> ReadInHalves(Reader& reader) {
   std::size_t middle = whole.size / 2;
   bool firstRead = false, secondRead = false;
   char* text = whole.block.data();
-  AtOnce([&] { firstRead = ReadExactly(reader, text, middle, 0); },
-         [&] { secondRead = ReadExactly(reader, text + middle, whole.size - middle, middle); });
+  AtOnce(
+      [&] {
+        firstRead = ReadAtExactly(reader, {text, middle}, 0);
+      },
+      [&] {
+        secondRead = ReadAtExactly(reader, {text + middle, whole.size - middle}, middle);
+      });
   // A file that grew since its size was taken is read in one part, to its end.
   std::optional<ReadResult> after = reader.ReadAt({text + whole.size, 1}, whole.size);
   if (!firstRead || !secondRead || !after || after->error || after->count != 0) {

@@ -141,6 +141,16 @@ Reader& Stdin() { return standardInput; }
 Writer& Stdout() { return standardOutput; }
 Writer& Stderr() { return standardError; }
 
+bool ReadAtExactly(Reader& r, std::span<char> into, std::uint64_t offset) {
+  while (!into.empty()) {
+    std::optional<ReadResult> got = r.ReadAt(into, offset);
+    if (!got || got->error || got->count == 0) return false;
+    into = into.subspan(got->count);
+    offset += got->count;
+  }
+  return true;
+}
+
 std::string OutOfMemory(const Reader& r) { return ErrorText("read", r.Name(), ENOMEM); }
 
 Contents ReadAll(Reader& r) {

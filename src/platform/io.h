@@ -106,6 +106,11 @@ struct Contents {
 // Running out of memory is a failure like any other of the read.
 [[nodiscard]] Contents ReadAll(Reader& r);
 
+// Reads the whole of into from offset bytes past the stream's position, at
+// an offset (Reader::ReadAt); false when the stream cannot be read so, a read
+// fails, or the stream ends first.
+[[nodiscard]] bool ReadAtExactly(Reader& r, std::span<char> into, std::uint64_t offset);
+
 // The text of running out of memory while reading r:
 // "read <name>: cannot allocate memory".
 [[nodiscard]] std::string OutOfMemory(const Reader& r);

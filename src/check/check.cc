@@ -49,13 +49,9 @@ class Teller {
   Finding finding;
 };
 
-// A problem as read, with the places of what may be told of it. Its texts
-// lie in the reader's block, until the block is refilled.
+// A problem as read, with the places of what may be told of it; its
+// question, to be looked up, stands beside it in the batch.
 struct Problem {
-  std::string_view question;
-  std::uint64_t hash, offset;
-  bool asWritten;  // the question's text is the file's bytes at offset
-  std::int64_t line;
   Position questionAt, answerAt;
   Traps traps;
   Position escapeAt, controlAt, answerControlAt;
@@ -114,14 +110,14 @@ class Checker {
   void Take() {
     std::span<const std::string_view> fields = records.Fields();
     std::span<const Position> at = records.Positions();
+    // Its text lies in the reader's block, until the block is refilled. A
+    // quoted question loses its doubled quotes and the carriage returns of
+    // its line breaks: the file then holds another text than its value.
+    std::string_view question = fields[0];
+    questions[taken] = {
+        question, Questions::Hash(question), blocks.OffsetOf(question.data()), records.StartLine(),
+        !records.Quoted(0) || question.find_first_of("\"\n") == std::string_view::npos};
     Problem& p = batch[taken++];
-    p.question = fields[0];
-    p.hash = Questions::Hash(p.question);
-    p.offset = blocks.OffsetOf(p.question.data());
-    // A quoted question loses its doubled quotes and the carriage returns of
-    // its line breaks: the file holds another text than its value.
-    p.asWritten = !records.Quoted(0) || p.question.find_first_of("\"\n") == std::string_view::npos;
-    p.line = records.StartLine();
     p.questionAt = at[0];
     p.answerAt = at[1];
     p.traps = Inspect(fields[0], fields[1]);
@@ -150,12 +146,7 @@ class Checker {
   void TellBatch() {
     if (taken == 0) return;
     TellStart();
-    std::array<Questions::Asked, 32> questions;
     std::array<std::int64_t, 32> firstAsked;
-    for (std::size_t i = 0; i < taken; ++i) {
-      const Problem& p = batch[i];
-      questions[i] = {p.question, p.hash, p.offset, p.line, p.asWritten};
-    }
     asked.Look({questions.data(), taken}, {firstAsked.data(), taken});
     for (std::size_t i = 0; i < taken; ++i) TellProblem(batch[i], firstAsked[i]);
     taken = 0;
@@ -212,6 +203,7 @@ class Checker {
   Questions asked;
   Teller tell;
   std::array<Problem, 32> batch;
+  std::array<Questions::Asked, 32> questions;  // of the problems of the batch
   std::size_t taken = 0;
   std::optional<FirstRecord> first;
   bool startTold = false;

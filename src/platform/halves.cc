@@ -1,6 +1,6 @@
 #include "platform/halves.h"
 
-#include <pthread.h>
+#include "platform/thread.h"
 
 namespace platform {
 namespace {
@@ -10,22 +10,6 @@ namespace {
 constexpr std::uint64_t HalvesFrom = std::uint64_t{4} << 20;
 
 }  // namespace
-
-void AtOnce(const std::function<void()>& first, const std::function<void()>& second) {
-  pthread_t other;
-  void* (*run)(void*) = [](void* work) -> void* {
-    (*static_cast<const std::function<void()>*>(work))();
-    return nullptr;
-  };
-  bool started =
-      pthread_create(&other, nullptr, run, const_cast<std::function<void()>*>(&second)) == 0;
-  first();
-  if (started) {
-    pthread_join(other, nullptr);
-  } else {
-    second();
-  }
-}
 
 std::optional<Halves> ReadInHalves(Reader& reader) {
   std::optional<std::uint64_t> hint = reader.SizeHint();

@@ -5,17 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 #include "platform/io.h"
 #include "platform/region.h"
 
 namespace platform {
-
-// Runs first on this thread and second on another at once, or after first
-// where no thread can be started.
-void AtOnce(const std::function<void()>& first, const std::function<void()>& second);
 
 // A whole file in memory: its size bytes at the front of block, which has
 // one byte to spare beyond them.

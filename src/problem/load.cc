@@ -7,6 +7,7 @@
 #include "csv/record_reader.h"
 #include "csv/syntax.h"
 #include "platform/halves.h"
+#include "platform/thread.h"
 
 namespace problem {
 namespace {

@@ -3,14 +3,19 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "check/questions.h"
 #include "check/traps.h"
 #include "csv/block_reader.h"
 #include "csv/record_reader.h"
+#include "platform/thread.h"
 
 namespace check {
 namespace {
@@ -50,9 +55,15 @@ class Teller {
 };
 
 // A problem as read, with the places of what may be told of it; its
-// question, to be looked up, stands beside it in the batch.
+// question, to be looked up, stands beside it in its chunk, and is told at
+// the start of the line the record starts on.
 struct Problem {
-  Position questionAt, answerAt;
+  Position answerAt;
+  std::uint32_t traps;  // 0, or 1 + the index of its traps in the chunk
+};
+
+// A problem's traps, for the few problems that have any, and their places.
+struct TrapsAt {
   Traps traps;
   Position escapeAt, controlAt, answerControlAt;
 };
@@ -64,158 +75,326 @@ struct FirstRecord {
   Position widthAt;  // of the third field, where there is one
 };
 
-class Checker {
+// How the stream ended: with its last record, or with a fault or a failure
+// to read it, told with its text and, for a first line that seems to use
+// another separator than the comma, a note.
+struct Ending {
+  bool fault = false;
+  Position at{0, 0};  // line 0: a failure of the stream, not of a place in it
+  std::string text;
+  std::optional<Position> noteAt;
+  std::string note;
+};
+
+// The records read from a stretch of the stream, in file order, with all
+// that is told of them: what the reading side hands to the telling one. Its
+// questions' texts are copies, since the block they were read from is read
+// over while they are looked up.
+struct Chunk {
+  static constexpr std::size_t Size = 1024;  // problems at most
+  std::array<Problem, Size> problems;
+  std::array<Questions::Asked, Size> questions;
+  std::vector<TrapsAt> traps;
+  std::string texts;  // the questions' texts, one after another
+  std::size_t count = 0;
+  std::optional<FirstRecord> first;  // once the first problem is read
+  bool byteOrderMark = false;        // at the stream's start
+  std::optional<Ending> ending;      // set in the stream's last chunk
+};
+
+// Reads the stream's records, a block at a time, into chunks of problems:
+// the reading side of a check.
+class Reading {
  public:
-  Checker(platform::Reader& reader, const std::function<void(const Finding&)>& report,
-          const Limits& limits)
-      : blocks(reader, /*minFields=*/2, limits.block),
-        records(blocks.Records()),
-        // A regular file can be read again where a question stands; any other
-        // stream's questions are all kept.
-        asked(limits.keptTexts,
-              reader.SizeHint()
-                  ? Questions::ReadBack([&reader](std::uint64_t offset, std::span<char> into) {
-                      return platform::ReadAtExactly(reader, into, offset);
-                    })
-                  : Questions::ReadBack()),
-        tell(report) {
+  Reading(platform::Reader& reader, const Limits& limits)
+      : blocks(reader, /*minFields=*/2, limits.block), records(blocks.Records()) {
     records.KeepPositions();
   }
 
-  Summary Run() {
-    csv::Outcome outcome;
-    for (;;) {
-      outcome = blocks.Next();
+  // Fills chunk with the next records; sets its ending once the stream has
+  // ended or failed.
+  void Fill(Chunk& chunk) {
+    chunk.count = 0;
+    chunk.texts.clear();
+    chunk.traps.clear();
+    chunk.ending.reset();
+    while (chunk.count < Chunk::Size) {
+      csv::Outcome outcome = blocks.Next();
       if (outcome == csv::Outcome::Record) {
-        Take();
-        if (taken == batch.size()) TellBatch();
+        Take(chunk);
         continue;
       }
-      // The block's texts go with the refill: the batch is told first.
-      TellBatch();
-      if (outcome != csv::Outcome::End || !blocks.Refill()) break;
+      // The block's texts go with the refill: the chunk's questions are
+      // copied first.
+      Copy(chunk);
+      if (outcome == csv::Outcome::End && blocks.Refill()) continue;
+      chunk.ending = End(outcome);
+      break;
     }
-    TellStart();
-    if (outcome == csv::Outcome::End) {
-      if (tell.summary.problems == 0) tell.Warn({1, 0}, NoProblemsText);
-    } else {
-      TellFault();
-    }
-    return tell.summary;
+    Copy(chunk);
+    Point(chunk);
+    chunk.first = first;
+    // Once a record is read, or the stream has ended, so are its first
+    // three bytes, or all there are.
+    chunk.byteOrderMark = blocks.Head().starts_with("\xEF\xBB\xBF");
   }
 
  private:
-  // Takes the record just read into the batch, with every place its
+  // Takes the record just read into the chunk, with every place its
   // findings need, while the reader still holds it.
-  void Take() {
+  void Take(Chunk& chunk) {
     std::span<const std::string_view> fields = records.Fields();
     std::span<const Position> at = records.Positions();
-    // Its text lies in the reader's block, until the block is refilled. A
-    // quoted question loses its doubled quotes and the carriage returns of
+    // A quoted question loses its doubled quotes and the carriage returns of
     // its line breaks: the file then holds another text than its value.
     std::string_view question = fields[0];
-    questions[taken] = {
+    chunk.questions[chunk.count] = {
         question, Questions::Hash(question), blocks.OffsetOf(question.data()), records.StartLine(),
         !records.Quoted(0) || question.find_first_of("\"\n") == std::string_view::npos};
-    Problem& p = batch[taken++];
-    p.questionAt = at[0];
+    Problem& p = chunk.problems[chunk.count++];
     p.answerAt = at[1];
-    p.traps = Inspect(fields[0], fields[1]);
-    if (p.traps.questionEscape) p.escapeAt = records.PlaceOf(0, p.traps.questionEscape->offset);
-    if (p.traps.questionControl) p.controlAt = records.PlaceOf(0, p.traps.questionControl->offset);
-    if (p.traps.answerControl) {
-      p.answerControlAt = records.PlaceOf(1, p.traps.answerControl->offset);
+    p.traps = 0;
+    if (Traps traps = Inspect(fields[0], fields[1]); traps.Any()) {
+      TrapsAt& t = chunk.traps.emplace_back();
+      t.traps = traps;
+      if (traps.questionEscape) t.escapeAt = records.PlaceOf(0, traps.questionEscape->offset);
+      if (traps.questionControl) t.controlAt = records.PlaceOf(0, traps.questionControl->offset);
+      if (traps.answerControl) t.answerControlAt = records.PlaceOf(1, traps.answerControl->offset);
+      p.traps = static_cast<std::uint32_t>(chunk.traps.size());
     }
     if (!first) {
       first = FirstRecord{AreTitles(fields[0], fields[1]), fields.size(),
                           at[std::min<std::size_t>(2, at.size() - 1)]};
     }
+    ++taken;
   }
 
-  // What is told of the file's start, before anything else: told once a
-  // record has been read, or the file has ended or failed, so once its first
-  // three bytes are read, or all there are.
-  void TellStart() {
-    if (startTold) return;
-    startTold = true;
-    if (blocks.Head().starts_with("\xEF\xBB\xBF")) tell.Warn({1, 0}, ByteOrderMarkText);
+  // Copies the texts of the chunk's questions not copied yet, which the
+  // block still holds, into the chunk.
+  void Copy(Chunk& chunk) {
+    for (; copied < chunk.count; ++copied) chunk.texts.append(chunk.questions[copied].text);
   }
 
-  // Looks the batch's questions up together, then tells each problem's
-  // findings in the order of their places.
-  void TellBatch() {
-    if (taken == 0) return;
-    TellStart();
-    std::array<std::int64_t, 32> firstAsked;
-    asked.Look({questions.data(), taken}, {firstAsked.data(), taken});
-    for (std::size_t i = 0; i < taken; ++i) TellProblem(batch[i], firstAsked[i]);
-    taken = 0;
-    if (asked.Unreadable() && !changeTold) {
-      changeTold = true;
-      tell.Tell(Severity::Error, {0, 0}, ChangedText);
+  // Points each question of the full chunk at its copy, now that no more
+  // texts come to move the copies.
+  void Point(Chunk& chunk) {
+    const char* text = chunk.texts.data();
+    for (std::size_t i = 0; i < chunk.count; ++i) {
+      Questions::Asked& q = chunk.questions[i];
+      q.text = {text, q.text.size()};
+      text += q.text.size();
     }
+    copied = 0;
   }
 
-  void TellProblem(const Problem& p, std::int64_t firstAsked) {
-    bool firstProblem = tell.summary.problems++ == 0;
-    if (firstProblem && first->titles) tell.Warn(p.questionAt, TitlesText);
-    if (firstAsked > 0) {
-      char digits[24];
-      auto [end, ec] = std::to_chars(digits, digits + sizeof digits, firstAsked);
-      (void)ec;  // 24 characters hold any 64-bit number
-      tell.Warn(p.questionAt, RepeatText,
-                std::string_view(digits, static_cast<std::size_t>(end - digits)));
-    } else if (firstAsked < 0 && !exhaustionTold) {
-      exhaustionTold = true;
-      tell.Warn(p.questionAt, ExhaustedText);
-    }
-    // The question's controls, an escape character and another, in order.
-    const Traps& t = p.traps;
-    bool escapeFirst = t.questionEscape &&
-                       (!t.questionControl || t.questionEscape->offset < t.questionControl->offset);
-    if (escapeFirst) tell.Warn(p.escapeAt, QuestionControlText(t.questionEscape->c));
-    if (t.questionControl) tell.Warn(p.controlAt, QuestionControlText(t.questionControl->c));
-    if (t.questionEscape && !escapeFirst) {
-      tell.Warn(p.escapeAt, QuestionControlText(t.questionEscape->c));
-    }
-    if (t.answer) tell.Warn(p.answerAt, TrapText(*t.answer));
-    if (t.answerControl) tell.Warn(p.answerControlAt, AnswerControlText(t.answerControl->c));
-    if (firstProblem && first->width > 2) tell.Warn(first->widthAt, WidthText(first->width));
-  }
-
-  // The fault that ends the file, or the failure to read it; and, for a
+  // The fault that ends the stream, or the failure to read it; and, for a
   // first line that holds another separator than the comma, what it seems
   // to be.
-  void TellFault() {
-    std::optional<Position> at = records.FaultPosition();
-    tell.Tell(Severity::Error, at.value_or(Position{0, 0}), records.Error());
+  Ending End(csv::Outcome outcome) {
+    Ending ending;
+    if (outcome == csv::Outcome::End) return ending;
+    ending.fault = true;
+    ending.at = records.FaultPosition().value_or(Position{0, 0});
+    ending.text = records.Error();
     // A first record too narrow has one field.
-    if (records.FaultKind() != csv::Fault::FieldCount || tell.summary.problems > 0) return;
+    if (records.FaultKind() != csv::Fault::FieldCount || taken > 0) return ending;
     std::string_view field = records.Fields()[0];
     std::string_view line = field.substr(0, field.find('\n'));
     if (std::optional<std::size_t> separator = OtherSeparator(line)) {
-      tell.Tell(Severity::Note, records.PlaceOf(0, *separator), SeparatorText(line[*separator]));
+      ending.noteAt = records.PlaceOf(0, *separator);
+      ending.note = SeparatorText(line[*separator]);
     }
+    return ending;
   }
 
   csv::BlockReader blocks;
   csv::RecordReader& records;
+  std::optional<FirstRecord> first;
+  std::uint64_t taken = 0;
+  std::size_t copied = 0;  // of the chunk's questions
+};
+
+// Looks the questions of each chunk up and tells the findings, in file
+// order: the telling side of a check.
+class Telling {
+ public:
+  Telling(platform::Reader& reader, const std::function<void(const Finding&)>& report,
+          const Limits& limits)
+      // A regular file can be read again where a question stands; any other
+      // stream's questions are all kept.
+      : asked(limits.keptTexts,
+              reader.SizeHint()
+                  ? Questions::ReadBack([&reader](std::uint64_t offset, std::span<char> into) {
+                      return platform::ReadAtExactly(reader, into, offset);
+                    })
+                  : Questions::ReadBack()),
+        tell(report) {}
+
+  // Tells the chunk's findings, and after the stream's last those of its end.
+  void Tell(const Chunk& chunk) {
+    // Looked up a batch at a time, so that memory is waited for once a batch.
+    constexpr std::size_t Batch = 32;
+    std::array<std::int64_t, Batch> firstAsked;
+    for (std::size_t from = 0; from < chunk.count; from += Batch) {
+      TellStart(chunk);
+      std::size_t n = std::min(Batch, chunk.count - from);
+      asked.Look({chunk.questions.data() + from, n}, {firstAsked.data(), n});
+      for (std::size_t i = from; i < from + n; ++i) {
+        const Problem& p = chunk.problems[i];
+        TellProblem(*chunk.first, {chunk.questions[i].line, 0}, p.answerAt,
+                    p.traps > 0 ? &chunk.traps[p.traps - 1] : nullptr, firstAsked[i - from]);
+      }
+      if (asked.Unreadable() && !changeTold) {
+        changeTold = true;
+        tell.Tell(Severity::Error, {0, 0}, ChangedText);
+      }
+    }
+    if (!chunk.ending) return;
+    TellStart(chunk);
+    const Ending& ending = *chunk.ending;
+    if (!ending.fault) {
+      if (tell.summary.problems == 0) tell.Warn({1, 0}, NoProblemsText);
+      return;
+    }
+    tell.Tell(Severity::Error, ending.at, ending.text);
+    if (ending.noteAt) tell.Tell(Severity::Note, *ending.noteAt, ending.note);
+  }
+
+  [[nodiscard]] const Summary& Told() const { return tell.summary; }
+
+ private:
+  // What is told of the file's start, before anything else.
+  void TellStart(const Chunk& chunk) {
+    if (startTold) return;
+    startTold = true;
+    if (chunk.byteOrderMark) tell.Warn({1, 0}, ByteOrderMarkText);
+  }
+
+  void TellProblem(const FirstRecord& first, Position questionAt, Position answerAt,
+                   const TrapsAt* traps, std::int64_t firstAsked) {
+    bool firstProblem = tell.summary.problems++ == 0;
+    if (firstProblem && first.titles) tell.Warn(questionAt, TitlesText);
+    if (firstAsked > 0) {
+      char digits[24];
+      auto [end, ec] = std::to_chars(digits, digits + sizeof digits, firstAsked);
+      (void)ec;  // 24 characters hold any 64-bit number
+      tell.Warn(questionAt, RepeatText,
+                std::string_view(digits, static_cast<std::size_t>(end - digits)));
+    } else if (firstAsked < 0 && !exhaustionTold) {
+      exhaustionTold = true;
+      tell.Warn(questionAt, ExhaustedText);
+    }
+    if (traps) TellTraps(*traps, answerAt);
+    if (firstProblem && first.width > 2) tell.Warn(first.widthAt, WidthText(first.width));
+  }
+
+  // The question's controls, an escape character and another, in order;
+  // then the answer's trap or control.
+  void TellTraps(const TrapsAt& at, Position answerAt) {
+    const Traps& t = at.traps;
+    bool escapeFirst = t.questionEscape &&
+                       (!t.questionControl || t.questionEscape->offset < t.questionControl->offset);
+    if (escapeFirst) tell.Warn(at.escapeAt, QuestionControlText(t.questionEscape->c));
+    if (t.questionControl) tell.Warn(at.controlAt, QuestionControlText(t.questionControl->c));
+    if (t.questionEscape && !escapeFirst) {
+      tell.Warn(at.escapeAt, QuestionControlText(t.questionEscape->c));
+    }
+    if (t.answer) tell.Warn(answerAt, TrapText(*t.answer));
+    if (t.answerControl) tell.Warn(at.answerControlAt, AnswerControlText(t.answerControl->c));
+  }
+
   Questions asked;
   Teller tell;
-  std::array<Problem, 32> batch;
-  std::array<Questions::Asked, 32> questions;  // of the problems of the batch
-  std::size_t taken = 0;
-  std::optional<FirstRecord> first;
   bool startTold = false;
   bool exhaustionTold = false;
   bool changeTold = false;
 };
 
+// Chunks handed from the reading thread to the telling one, in file order,
+// the reading side a few chunks ahead at most.
+class Handoff {
+ public:
+  Handoff() {
+    for (auto& chunk : ring) chunk = std::make_unique<Chunk>();
+  }
+
+  // The next chunk to fill, once the telling side is done with it.
+  Chunk& ToFill() {
+    std::unique_lock lock(mutex);
+    told.wait(lock, [&] { return filled - emptied < ring.size(); });
+    return *ring[filled % ring.size()];
+  }
+  void Filled() {
+    {
+      std::lock_guard lock(mutex);
+      ++filled;
+    }
+    read.notify_one();
+  }
+
+  // The next chunk to tell, once it is filled.
+  const Chunk& ToTell() {
+    std::unique_lock lock(mutex);
+    read.wait(lock, [&] { return emptied < filled; });
+    return *ring[emptied % ring.size()];
+  }
+  void Emptied() {
+    {
+      std::lock_guard lock(mutex);
+      ++emptied;
+    }
+    told.notify_one();
+  }
+
+ private:
+  std::array<std::unique_ptr<Chunk>, 4> ring;
+  std::mutex mutex;
+  std::condition_variable read, told;
+  std::size_t filled = 0, emptied = 0;
+};
+
+// The check by this thread alone: a chunk read, then told, in turn.
+void CheckInTurn(Reading& reading, Telling& telling) {
+  auto chunk = std::make_unique<Chunk>();
+  do {
+    reading.Fill(*chunk);
+    telling.Tell(*chunk);
+  } while (!chunk->ending);
+}
+
 }  // namespace
 
 Summary Check(platform::Reader& reader, const std::function<void(const Finding&)>& report,
               const Limits& limits) {
-  return Checker(reader, report, limits).Run();
+  Reading reading(reader, limits);
+  Telling telling(reader, report, limits);
+  // A file of a block or less is read and told by this thread alone; any
+  // other stream is read ahead on a second thread while this one tells.
+  std::optional<std::uint64_t> size = reader.SizeHint();
+  if (size && *size <= limits.block) {
+    CheckInTurn(reading, telling);
+    return telling.Told();
+  }
+  Handoff handoff;
+  platform::Thread ahead([&] {
+    for (bool last = false; !last;) {
+      Chunk& chunk = handoff.ToFill();
+      reading.Fill(chunk);
+      last = chunk.ending.has_value();
+      handoff.Filled();
+    }
+  });
+  if (!ahead.Started()) {
+    CheckInTurn(reading, telling);
+    return telling.Told();
+  }
+  for (bool last = false; !last;) {
+    const Chunk& chunk = handoff.ToTell();
+    telling.Tell(chunk);
+    last = chunk.ending.has_value();
+    handoff.Emptied();
+  }
+  return telling.Told();
 }
 
 }  // namespace check

@@ -209,13 +209,13 @@ class ShrinkingFile final : public platform::Reader {
 };
 
 TEST(Check, SaysWhenTheFileChangesAsItIsChecked) {
-  ShrinkingFile file("q1,a\nq2, b\nq1,c\n");
+  ShrinkingFile file("question 1,a\nquestion 2, b\nquestion 1,c\n");
   Checked got;
   got.summary =
       check::Check(file, [&](const check::Finding& f) { got.findings.push_back(Line(f)); },
                    {.block = 1 << 20, .keptTexts = 0});
   EXPECT_EQ(got.findings,
-            (std::vector<std::string>{"2:4 " + BlankStart,
+            (std::vector<std::string>{"2:12 " + BlankStart,
                                       "- error: the file changed while it was checked: questions "
                                       "asked again may not all be found"}));
   EXPECT_EQ(got.summary.problems, 3u);
@@ -275,21 +275,28 @@ TEST(Check, FindsTheSameInBlocksOfAnySize) {
 }
 
 // Many blocks, each question asked again compared with its first asking as
-// read back from the file: the same findings as from one block.
+// read back from the file, the file read ahead of the telling on another
+// thread or, when it fits in one block, by the same one: the same findings
+// as from one block, to the fault at the end.
 TEST(Check, FindsRepeatsAcrossManyBlocks) {
   std::string file;
-  for (int i = 0; i < 3000; ++i) {
+  for (int i = 0; i < 9000; ++i) {
     file += "q" + std::to_string(i % 2000) + (i % 7 == 0 ? ", x\n" : ",x\n");
   }
+  file += "q1,x,y\n";
   const Checked want = CheckText(file);
-  ASSERT_EQ(want.summary.problems, 3000u);
-  StringReader r(file);
-  r.WithSizeHint(file.size()).WithReadAt();
-  Checked got;
-  got.summary = check::Check(r, [&](const check::Finding& f) { got.findings.push_back(Line(f)); },
-                             {.block = 4096, .keptTexts = 0});
-  EXPECT_EQ(got.findings, want.findings);
-  EXPECT_EQ(got.summary.problems, 3000u);
+  ASSERT_EQ(want.summary.problems, 9000u);
+  ASSERT_EQ(want.findings.back(), "9001:1 error: record on line 9001: wrong number of fields");
+  for (std::size_t block : {std::size_t{4096}, file.size()}) {
+    SCOPED_TRACE(block);
+    StringReader r(file);
+    r.WithSizeHint(file.size()).WithReadAt();
+    Checked got;
+    got.summary = check::Check(r, [&](const check::Finding& f) { got.findings.push_back(Line(f)); },
+                               {.block = block, .keptTexts = 0});
+    EXPECT_EQ(got.findings, want.findings);
+    EXPECT_EQ(got.summary.problems, 9000u);
+  }
 }
 
 // A record longer than a block: the block grows to hold it. And records of

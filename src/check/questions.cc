@@ -8,7 +8,8 @@ namespace check {
 namespace {
 
 // Where a question's text is, in 64 bits: kept in memory or not, its size,
-// and its offset in the memory kept or in the file.
+// and its offset in the memory kept or in the file; for a text kept in its
+// slot, the low half of its hash in place of the offset.
 constexpr std::uint64_t InMemory = std::uint64_t{1} << 63;
 constexpr int SizeShift = 39;
 constexpr std::uint64_t MostSize = (std::uint64_t{1} << 24) - 1;
@@ -24,6 +25,34 @@ std::size_t SizeOf(std::uint64_t where) {
 std::uint64_t OffsetOf(std::uint64_t where) { return where & MostOffset; }
 
 std::uint32_t Tag(std::uint64_t h) { return static_cast<std::uint32_t>(h >> 32); }
+
+// A text of at most this many bytes is told apart from every other of its
+// size by its hash alone (see Hash): it is kept in its slot, as the half of
+// its hash that the tag leaves out.
+constexpr std::size_t MostInSlot = 8;
+std::uint64_t InSlot(const Questions::Asked& q) {
+  return Where(true, q.text.size(), q.hash & 0xFFFFFFFF);
+}
+
+std::uint64_t Load64(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+std::uint64_t Load32(const char* p) {
+  std::uint32_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// The n bytes at p, n at most 8, in one word from which they can be read
+// back, knowing n: each byte at a place of its own, whatever the byte order.
+std::uint64_t Word(const char* p, std::size_t n) {
+  if (n >= 4) return Load32(p) << 32 | Load32(p + n - 4);
+  if (n == 0) return 0;
+  auto byte = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
+  return byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16;
+}
 
 // A value loaded for its cache line alone, kept from the optimizer: loads,
 // not prefetches, since on some machines a prefetch whose page is not in the
@@ -81,16 +110,12 @@ Questions::Questions(std::size_t keep, ReadBack readBack)
     : keepBudget(keep), readBack(std::move(readBack)) {}
 
 std::uint64_t Questions::Hash(std::string_view s) {
-  std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ s.size();
-  std::size_t i = 0;
-  for (; i + 8 <= s.size(); i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, s.data() + i, 8);
-    h = Mix(h ^ w);
-  }
-  std::uint64_t tail = 0;
-  std::memcpy(&tail, s.data() + i, s.size() - i);
-  return Mix(h ^ tail ^ (std::uint64_t{s.size() - i} << 56));
+  const char* p = s.data();
+  std::size_t n = s.size();
+  std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ n;
+  if (n <= MostInSlot) return Mix(Mix(h ^ Word(p, n)));
+  for (std::size_t i = 0; i + 8 < n; i += 8) h = Mix(h ^ Load64(p + i));
+  return Mix(Mix(h ^ Load64(p + n - 8)));
 }
 
 void Questions::Look(std::span<const Asked> batch, std::span<std::int64_t> first) {
@@ -100,7 +125,8 @@ void Questions::Look(std::span<const Asked> batch, std::span<std::int64_t> first
     for (const Asked& q : batch) Touch(Slots()[Home(Tag(q.hash))].line);
     for (const Asked& q : batch) {
       const Slot& s = Slots()[Home(Tag(q.hash))];
-      if (s.line != 0 && s.tag == Tag(q.hash) && (s.where & InMemory) && SizeOf(s.where) != 0) {
+      if (s.line != 0 && s.tag == Tag(q.hash) && (s.where & InMemory) &&
+          SizeOf(s.where) > MostInSlot) {
         Touch(kept.data()[OffsetOf(s.where)]);
       }
     }
@@ -121,7 +147,7 @@ std::int64_t Questions::LookOne(const Asked& q) {
     Slot* s = Slots();
     std::size_t i = Home(tag);
     for (; i < slots && s[i].line != 0 && s[i].tag <= tag; ++i) {
-      if (s[i].tag == tag && SizeOf(s[i].where) == q.text.size() && Same(s[i], q.text)) {
+      if (s[i].tag == tag && SizeOf(s[i].where) == q.text.size() && Same(s[i], q)) {
         return s[i].line;
       }
     }
@@ -137,20 +163,23 @@ std::int64_t Questions::LookOne(const Asked& q) {
   }
 }
 
-bool Questions::Same(const Slot& s, std::string_view q) {
-  if (s.where & InMemory) return SameText(kept.data() + OffsetOf(s.where), q.data(), q.size());
-  if (!scratch.Reserve(q.size()) || !readBack(OffsetOf(s.where), {scratch.data(), q.size()})) {
+bool Questions::Same(const Slot& s, const Asked& q) {
+  std::size_t n = q.text.size();
+  if (n <= MostInSlot) return s.where == InSlot(q);
+  if (s.where & InMemory) return SameText(kept.data() + OffsetOf(s.where), q.text.data(), n);
+  if (!scratch.Reserve(n) || !readBack(OffsetOf(s.where), {scratch.data(), n})) {
     unreadable = true;
     return false;
   }
-  return SameText(scratch.data(), q.data(), q.size());
+  return SameText(scratch.data(), q.text.data(), n);
 }
 
 std::uint64_t Questions::Keep(const Asked& q) {
   std::size_t n = q.text.size();
+  if (n <= MostInSlot) return InSlot(q);
   bool mustKeep = !readBack || !q.asWritten;
   if ((mustKeep || keptSize + n <= keepBudget) && kept.Reserve(keptSize + n)) {
-    if (n > 0) std::memcpy(kept.data() + keptSize, q.text.data(), n);
+    std::memcpy(kept.data() + keptSize, q.text.data(), n);
     keptSize += n;
     return Where(true, n, keptSize - n);
   }

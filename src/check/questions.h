@@ -25,8 +25,10 @@ namespace check {
 // from its home on, the home a fraction of the table as the tag is of 2^32),
 // so that the table grows in place, and it is between 2/3 and 17/20 full: at
 // most 24 bytes a question, beside 32 MiB that it may take at once while it
-// is small, so as to grow less often. Texts are kept in memory up to a budget; beyond
-// it a question is remembered by its place in the file, and a match there is
+// is small, so as to grow less often. A question of at most 8 bytes is kept
+// in its slot, as the rest of its hash, which tells it from every other of
+// its size. Longer texts are kept in memory up to a budget; beyond it a
+// question is remembered by its place in the file, and a match there is
 // confirmed by reading it again: a repeat is told only of the same text.
 //
 // Assumes, of its memory, only what platform::Region promises: fresh bytes
@@ -41,6 +43,8 @@ class Questions {
   // text is kept, whatever the budget.
   Questions(std::size_t keep, ReadBack readBack);
 
+  // A hash of s that, for texts of at most 8 bytes, differs between any two
+  // of one size: a match of such a text needs no comparison of bytes.
   [[nodiscard]] static std::uint64_t Hash(std::string_view s);
 
   // A question of the file, at its offset in the file, asked on line.
@@ -83,7 +87,7 @@ class Questions {
   // The line the question was first asked on, or 0 and remembered.
   std::int64_t LookOne(const Asked& q);
   // Whether the slot holds the text q (same size already known).
-  bool Same(const Slot& s, std::string_view q);
+  bool Same(const Slot& s, const Asked& q);
   // Keeps the text and says where it is; Unremembered when it cannot be.
   std::uint64_t Keep(const Asked& q);
   // Makes the table a quarter larger, in place; false when memory runs out.

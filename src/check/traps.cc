@@ -34,18 +34,31 @@ bool IsControl(char32_t c) {
 // them is below lowest already.
 bool PlainAscii(std::string_view s, unsigned char lowest) {
   constexpr std::uint64_t ones = 0x0101010101010101ULL, tops = 0x8080808080808080ULL;
-  std::size_t i = 0;
-  for (; i + 8 <= s.size(); i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, s.data() + i, 8);
+  auto outside = [lowest](std::uint64_t w) {
     std::uint64_t del = w ^ (0x7F * ones);
-    if (((w | ((w - lowest * ones) & ~w) | ((del - ones) & ~del)) & tops) != 0) return false;
+    return (w | ((w - lowest * ones) & ~w) | ((del - ones) & ~del)) & tops;
+  };
+  auto load = [](const char* p, auto w) {
+    std::memcpy(&w, p, sizeof w);
+    return std::uint64_t{w};
+  };
+  const char* p = s.data();
+  std::size_t n = s.size();
+  // The last eight, or four, bytes are read overlapping those before them;
+  // fewer than four fill a word of plain letters.
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8) {
+      if (outside(load(p + i, std::uint64_t{})) != 0) return false;
+    }
+    return outside(load(p + n - 8, std::uint64_t{})) == 0;
   }
-  for (; i < s.size(); ++i) {
-    auto b = static_cast<unsigned char>(s[i]);
-    if (b < lowest || b > 0x7E) return false;
+  if (n >= 4) {
+    return outside(load(p, std::uint32_t{}) << 32 | load(p + n - 4, std::uint32_t{})) == 0;
   }
-  return true;
+  auto byte = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
+  std::uint64_t w = 'a' * ones;
+  if (n > 0) w = (w << 24) | byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16;
+  return outside(w) == 0;
 }
 
 // The first escape character of s, and the first other control (not a

@@ -192,7 +192,7 @@ void Reader<D>::KeepPosition(const char* at) {
       static_cast<std::int64_t>(utf8::Count({countedTo, static_cast<std::size_t>(at - countedTo)}));
   countedTo = at;
   positions.push_back({breaks + 1, countedColumn});
-  quoted.push_back(at != end && *at == '"');
+  quoted.push_back(static_cast<char>(at != end && *at == '"'));
 }
 
 template <Detail D>

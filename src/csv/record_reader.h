@@ -112,7 +112,7 @@ class Reader {
   [[nodiscard]] std::span<char> Unread() const { return {pos, end}; }
 
   // Whether a field of the record was quoted, once KeepPositions is on.
-  [[nodiscard]] bool Quoted(std::size_t field) const requires exact { return quoted[field]; }
+  [[nodiscard]] bool Quoted(std::size_t field) const requires exact { return quoted[field] != 0; }
 
   // Where the byte at offset in the value of a field of the record stands in
   // the text, once KeepPositions is on: a quoted field's value lacks its
@@ -174,7 +174,7 @@ class Reader {
   std::string error;
   bool keepPositions = false;
   std::vector<Position> positions;
-  std::vector<bool> quoted;  // beside positions: whether each field is quoted
+  std::vector<char> quoted;  // beside positions: whether each field is quoted
   // The last field start counted on the line, to count on from there.
   const char* countedTo = nullptr;
   std::int64_t countedColumn = 0;

@@ -1,5 +1,8 @@
 #include "utf8/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace utf8 {
 
 Rune Decode(std::string_view s) {
@@ -22,8 +25,18 @@ Rune Decode(std::string_view s) {
 std::size_t Count(std::string_view s) {
   std::size_t n = 0;
   while (!s.empty()) {
-    // ASCII, by far the commonest, needs no decoding.
-    s.remove_prefix(static_cast<unsigned char>(s[0]) < 0x80 ? 1 : Decode(s).size);
+    // ASCII, by far the commonest, needs no decoding: eight bytes at a time
+    // while none has its top bit.
+    std::size_t ascii = 0;
+    for (std::uint64_t w; ascii + 8 <= s.size(); ascii += 8) {
+      std::memcpy(&w, s.data() + ascii, sizeof w);
+      if ((w & 0x8080808080808080ULL) != 0) break;
+    }
+    while (ascii < s.size() && static_cast<unsigned char>(s[ascii]) < 0x80) ++ascii;
+    n += ascii;
+    s.remove_prefix(ascii);
+    if (s.empty()) break;
+    s.remove_prefix(Decode(s).size);
     ++n;
   }
   return n;

@@ -1,4 +1,5 @@
-// Micro-benchmarks of the record reader, the problem file load and the line scan.
+// Micro-benchmarks of the record reader, the problem file load, the line scan
+// and quiz-check's table of questions.
 
 #include <benchmark/benchmark.h>
 
@@ -6,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "check/questions.h"
 #include "csv/record_reader.h"
 #include "generate.h"
 #include "problem/load.h"
@@ -93,5 +95,57 @@ void LineScan(benchmark::State& state) {
 BENCHMARK(LineScan)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// The table of questions fed distinct questions, then each asked again: a
+// batch of 32 at a time, as quiz-check looks them up. Figures per question.
+void Questions(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const bool repeats = state.range(1) != 0;
+  std::string texts;
+  std::vector<check::Questions::Asked> asked;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::string q = "What is the name of thing " + std::to_string(i * 7919 % n) + "?";
+    asked.push_back(
+        {{}, check::Questions::Hash(q), texts.size(), static_cast<std::int64_t>(i + 1), true});
+    texts += q;
+    asked.back().text = q;  // pointed at its copy below
+  }
+  for (std::size_t i = 0, at = 0; i < n; ++i) {
+    asked[i].text = {texts.data() + at, asked[i].text.size()};
+    at += asked[i].text.size();
+  }
+  std::int64_t found = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    // As for a regular file: texts past the budget are read again from it.
+    check::Questions table(std::size_t{16} << 20,
+                           [&texts](std::uint64_t offset, std::span<char> into) {
+                             if (offset > texts.size() || into.size() > texts.size() - offset) {
+                               return false;
+                             }
+                             std::memcpy(into.data(), texts.data() + offset, into.size());
+                             return true;
+                           });
+    std::vector<std::int64_t> first(32);
+    if (repeats) {
+      for (std::size_t i = 0; i < n; i += 32) {
+        std::size_t k = std::min<std::size_t>(32, n - i);
+        table.Look({asked.data() + i, k}, {first.data(), k});
+      }
+    }
+    state.ResumeTiming();
+    for (std::size_t i = 0; i < n; i += 32) {
+      std::size_t k = std::min<std::size_t>(32, n - i);
+      table.Look({asked.data() + i, k}, {first.data(), k});
+      found += first[0];
+    }
+  }
+  benchmark::DoNotOptimize(found);
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+}
+BENCHMARK(Questions)
+    ->ArgsProduct({{1 << 20, 8 << 20}, {0, 1}})
+    ->ArgNames({"questions", "repeats"})
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

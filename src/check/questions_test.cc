@@ -67,8 +67,10 @@ class AskedFile {
 // kept past that budget where the file holds another text than the
 // question's: the same repeats, each with the line of its first asking.
 TEST(Questions, FindRepeatsWhereverTheirTextsAre) {
-  AskedFile file("a\nbb\na\nccc\nbb\nbc\na\n");
-  const std::vector<std::int64_t> want{0, 0, 1, 0, 2, 0, 1};
+  // Texts of more than 8 bytes are kept, or read back; shorter ones stay in
+  // their slots, whatever the budget.
+  AskedFile file("question a\nbb\nquestion a\nccc\nbb\nbc\nquestion a\nquestion b\n");
+  const std::vector<std::int64_t> want{0, 0, 1, 0, 2, 0, 1, 0};
   struct Case {
     const char* what;
     std::size_t keep;
@@ -84,7 +86,7 @@ TEST(Questions, FindRepeatsWhereverTheirTextsAre) {
     SCOPED_TRACE(c.what);
     Questions asked(c.keep, c.readBack ? file.Reader() : Questions::ReadBack());
     EXPECT_EQ(file.LookAll(asked, c.asWritten), want);
-    EXPECT_EQ(asked.Size(), 4u);
+    EXPECT_EQ(asked.Size(), 5u);
     EXPECT_FALSE(asked.Unreadable());
   }
 }
@@ -92,12 +94,12 @@ TEST(Questions, FindRepeatsWhereverTheirTextsAre) {
 // A file that changes under the check: a text read back that differs is no
 // repeat, and one that cannot be read says so.
 TEST(Questions, SayWhenTheFileChangedUnderThem) {
-  AskedFile file("q1\nq2\nq1\n");
+  AskedFile file("question 1\nquestion 2\nquestion 1\n");
   Questions asked(0, file.Reader());
   std::vector<std::int64_t> first = file.LookAll(asked);
   EXPECT_EQ(first, (std::vector<std::int64_t>{0, 0, 1}));
-  file.text = "x1\nq2\n";  // rewritten, and shorter
-  AskedFile again("q1\nq2\nq1\n");
+  file.text = "xuestion 1\nquestion 2\n";  // rewritten, and shorter
+  AskedFile again("question 1\nquestion 2\nquestion 1\n");
   EXPECT_EQ(again.LookAll(asked), (std::vector<std::int64_t>{0, 2, 0}));
   file.text.clear();
   EXPECT_EQ(again.LookAll(asked), (std::vector<std::int64_t>{0, 0, 0}));
@@ -125,16 +127,58 @@ TEST(Questions, LeaveOutWhatTheyCannotHold) {
   EXPECT_FALSE(asked.Exhausted());
   EXPECT_EQ(asked.Size(), 1u);
 
-  // Past the first 512 GiB of a file, a text that is not kept is not
-  // remembered by its place.
-  Questions byPlace(0, [](std::uint64_t, std::span<char>) { return true; });
-  for (std::int64_t line : {1, 2}) {
-    Questions::Asked far{"s", Questions::Hash("s"), std::uint64_t{1} << 40, line, true};
-    std::int64_t first = -2;
-    byPlace.Look({&far, 1}, {&first, 1});
-    EXPECT_EQ(first, 0);
+  // A text that is not kept is remembered by its place in the file up to
+  // the file's 2^39th byte (512 GiB), and not past it.
+  const std::string far = "a question far away";
+  for (std::uint64_t offset : {(std::uint64_t{1} << 39) - 1, std::uint64_t{1} << 39}) {
+    SCOPED_TRACE(offset);
+    bool remembered = offset < std::uint64_t{1} << 39;
+    Questions byPlace(0, [&](std::uint64_t, std::span<char> into) {
+      far.copy(into.data(), into.size());
+      return into.size() == far.size();
+    });
+    for (std::int64_t line : {1, 2}) {
+      Questions::Asked q{far, Questions::Hash(far), offset, line, true};
+      std::int64_t first = -2;
+      byPlace.Look({&q, 1}, {&first, 1});
+      EXPECT_EQ(first, line == 2 && remembered ? 1 : 0);
+    }
+    EXPECT_EQ(byPlace.Size(), remembered ? 1u : 0u);
   }
-  EXPECT_EQ(byPlace.Size(), 0u);
+}
+
+// Texts of up to 8 bytes are told apart by their hashes alone, never read
+// back: every text of up to two bytes, and texts of three to eight that
+// differ at each place, the middle ones included, are each remembered once
+// and found again, with nothing to read them from.
+TEST(Questions, TellShortTextsApartByTheirHashes) {
+  std::vector<std::string> texts{""};
+  for (int a = 0; a < 256; ++a) {
+    texts.emplace_back(1, static_cast<char>(a));
+    for (int b = 0; b < 256; ++b) texts.push_back({static_cast<char>(a), static_cast<char>(b)});
+  }
+  for (std::size_t n = 3; n <= 8; ++n) {
+    for (std::size_t at = 0; at < n; ++at) {
+      for (int c = 0; c < 256; c += 3) {
+        std::string t(n, 'x');
+        t[at] = static_cast<char>(c);
+        if (c != 'x') texts.push_back(t);
+      }
+    }
+    texts.emplace_back(n, 'x');
+  }
+  Questions asked(0, [](std::uint64_t, std::span<char>) { return false; });
+  for (std::int64_t round = 0; round < 2; ++round) {
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      auto line = static_cast<std::int64_t>(i + 1);
+      Questions::Asked q{texts[i], Questions::Hash(texts[i]), 0, round * 1000000 + line, true};
+      std::int64_t first = -2;
+      asked.Look({&q, 1}, {&first, 1});
+      ASSERT_EQ(first, round == 0 ? 0 : line) << testing::PrintToString(texts[i]);
+    }
+  }
+  EXPECT_EQ(asked.Size(), texts.size());
+  EXPECT_FALSE(asked.Unreadable());
 }
 
 // Questions whose tags all choose the table's last home: their run spills

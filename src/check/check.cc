@@ -150,7 +150,8 @@ class Reading {
     std::string_view question = fields[0];
     chunk.questions[chunk.count] = {
         question, Questions::Hash(question), blocks.OffsetOf(question.data()), records.StartLine(),
-        !records.Quoted(0) || question.find_first_of("\"\n") == std::string_view::npos};
+        !records.Quoted(0) || (question.find('"') == std::string_view::npos &&
+                               question.find('\n') == std::string_view::npos)};
     Problem& p = chunk.problems[chunk.count++];
     p.answerAt = at[1];
     p.traps = 0;

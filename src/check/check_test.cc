@@ -91,6 +91,10 @@ TEST(Check, FindsEachTrapOnItsField) {
        {"1:6 " + Bell, "2:2 warning: " + Control("000D"),
         "2:5 warning: the answer holds a control character (U+009B), which players can hardly "
         "type"}},
+      // Controls past a question's first eight bytes, among other
+      // characters than ASCII: DEL, and a C1 control.
+      {"What is this\x7F?,a\nQuelle ville \xC3\xA0 \xC2\x9B?,b\n",
+       {"1:13 warning: " + Control("007F"), "2:16 warning: " + Control("009B")}},
       // Each control at its own place; an escape character told as one,
       // whatever control comes before it, and wherever it stands.
       {"Ding\a\x1B[2J?,a\n", {"1:5 " + Bell, "1:6 " + Escape}},

@@ -223,23 +223,26 @@ bool Questions::Grow() {
     return false;
   }
   // Stretch by stretch from the last: the new places of its slots, then the
-  // moves, from its last slot, each old place emptied once left.
+  // moves, from its last slot, each old place emptied as it is left. Without
+  // a branch on what a slot holds, which no processor could foresee: an
+  // empty slot's place is its own, and it is emptied there again; a full
+  // one's place is after every slot before it, and before the places of
+  // those after it, which have moved already.
+  places.resize(Stretch);
   s = Slots();
   for (std::size_t stretch = nextFree.size(); stretch-- > 0;) {
     std::size_t from = stretch * Stretch, to = std::min(slots, from + Stretch);
-    places.clear();
     next = nextFree[stretch];
     for (std::size_t i = from; i < to; ++i) {
-      if (s[i].line == 0) continue;
-      next = std::max(newHome(s[i].tag), next);
-      places.push_back(next++);
+      bool full = s[i].line != 0;
+      std::size_t place = std::max(newHome(s[i].tag), next);
+      places[i - from] = full ? place : i;
+      next = full ? place + 1 : next;
     }
-    for (std::size_t i = to, k = places.size(); i-- > from;) {
-      if (s[i].line == 0) continue;
-      std::size_t place = places[--k];
-      if (place == i) continue;
-      s[place] = s[i];
+    for (std::size_t i = to; i-- > from;) {
+      Slot slot = s[i];
       s[i] = Slot{};
+      s[places[i - from]] = slot;
     }
   }
   homes = newHomes;

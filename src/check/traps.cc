@@ -26,39 +26,54 @@ bool IsControl(char32_t c) {
   return (c < 0x20 && c != '\t' && c != '\n') || (c >= 0x7F && c <= 0x9F);
 }
 
-// Whether every byte of s is printable ASCII from lowest on (0x20 takes the
-// space in, 0x21 leaves it out): most texts are, and need no decoding. Eight
-// bytes at a time: a byte at 0x80 or above has its top bit; one below lowest
-// borrows into it when lowest is taken from each byte; DEL is zero once
-// 0x7F is taken out of each. No byte borrows from the next unless one of
-// them is below lowest already.
-bool PlainAscii(std::string_view s, unsigned char lowest) {
-  constexpr std::uint64_t ones = 0x0101010101010101ULL, tops = 0x8080808080808080ULL;
-  auto outside = [lowest](std::uint64_t w) {
-    std::uint64_t del = w ^ (0x7F * ones);
-    return (w | ((w - lowest * ones) & ~w) | ((del - ones) & ~del)) & tops;
-  };
+constexpr std::uint64_t Ones = 0x0101010101010101ULL, Tops = 0x8080808080808080ULL;
+
+// Whether found, a test of eight bytes at once, finds any of the bytes of s.
+// The last eight bytes, or four, are read overlapping those before them;
+// fewer than four fill a word with 'a', which no test here finds.
+template <typename Test>
+bool AnyByte(std::string_view s, Test found) {
   auto load = [](const char* p, auto w) {
     std::memcpy(&w, p, sizeof w);
     return std::uint64_t{w};
   };
   const char* p = s.data();
   std::size_t n = s.size();
-  // The last eight, or four, bytes are read overlapping those before them;
-  // fewer than four fill a word of plain letters.
   if (n >= 8) {
     for (std::size_t i = 0; i + 8 < n; i += 8) {
-      if (outside(load(p + i, std::uint64_t{})) != 0) return false;
+      if (found(load(p + i, std::uint64_t{})) != 0) return true;
     }
-    return outside(load(p + n - 8, std::uint64_t{})) == 0;
+    return found(load(p + n - 8, std::uint64_t{})) != 0;
   }
-  if (n >= 4) {
-    return outside(load(p, std::uint32_t{}) << 32 | load(p + n - 4, std::uint32_t{})) == 0;
-  }
+  if (n >= 4) return found(load(p, std::uint32_t{}) << 32 | load(p + n - 4, std::uint32_t{})) != 0;
   auto byte = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
-  std::uint64_t w = 'a' * ones;
+  std::uint64_t w = 'a' * Ones;
   if (n > 0) w = (w << 24) | byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16;
-  return outside(w) == 0;
+  return found(w) != 0;
+}
+
+// The bytes of w that are zero, each as its top bit; a byte's test borrows
+// from the next only where it has found one already.
+std::uint64_t Zero(std::uint64_t w) { return (w - Ones) & ~w & Tops; }
+// The bytes of w below n, n at most 0x80, likewise.
+std::uint64_t Below(std::uint64_t w, unsigned char n) { return (w - n * Ones) & ~w & Tops; }
+
+// Whether every byte of s is printable ASCII from lowest on (0x20 takes the
+// space in, 0x21 leaves it out): most texts are, and need no decoding.
+bool PlainAscii(std::string_view s, unsigned char lowest) {
+  return !AnyByte(s, [lowest](std::uint64_t w) {
+    return (w & Tops) | Below(w, lowest) | Zero(w ^ (0x7F * Ones));
+  });
+}
+
+// Whether s may hold a control character: a byte below 0x20, DEL, or the
+// lead byte 0xC2 that the C1 controls are written with in UTF-8. A byte of
+// none of these starts no control however the text decodes, since none of
+// them is ever part of another character.
+bool MayHoldControl(std::string_view s) {
+  return AnyByte(s, [](std::uint64_t w) {
+    return Below(w, 0x20) | Zero(w ^ (0x7F * Ones)) | Zero(w ^ (0xC2 * Ones));
+  });
 }
 
 // The first escape character of s, and the first other control (not a
@@ -68,7 +83,7 @@ struct Controls {
 };
 Controls FindControls(std::string_view s, bool blanksToo) {
   Controls found;
-  if (PlainAscii(s, 0x20)) return found;
+  if (!MayHoldControl(s)) return found;
   for (std::size_t at = 0; at < s.size() && !(found.escape && found.other);) {
     utf8::Rune r = utf8::Decode(s.substr(at));
     if (r.value == 0x1B) {

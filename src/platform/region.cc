@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -35,16 +36,41 @@ void AdviseHugePages([[maybe_unused]] char* base, [[maybe_unused]] std::size_t l
 #endif
 }
 
-void* Map(std::size_t length) {
+void* MapAnywhere(std::size_t length) {
   return mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+}
+
+// A block of length bytes; one of a huge page or more starts at a huge
+// page's edge, where the kernel can back all of it with huge pages, and
+// keep them as it moves. Mapped a huge page longer, then trimmed.
+void* Map(std::size_t length) {
+  if (length < HugePage) return MapAnywhere(length);
+  void* p = MapAnywhere(length + HugePage);
+  if (p == MAP_FAILED) return p;
+  char* start = static_cast<char*>(p);
+  char* aligned =
+      start + (HugePage - reinterpret_cast<std::uintptr_t>(start) % HugePage) % HugePage;
+  if (aligned > start) munmap(start, static_cast<std::size_t>(aligned - start));
+  std::size_t tail = HugePage - static_cast<std::size_t>(aligned - start);
+  if (tail > 0) munmap(aligned + length, tail);
+  return aligned;
 }
 
 // The block at base, of length bytes, made wanted bytes long with its
 // contents kept; MAP_FAILED, with the block unchanged, when memory runs out.
 void* Remap(char* base, std::size_t length, std::size_t wanted) {
 #if QUIZ_HAVE_MREMAP && !QUIZ_REMAP_COPIES
-  // Moves the pages instead of copying them.
-  return mremap(base, length, wanted, MREMAP_MAYMOVE);
+  // Moves the pages instead of copying them: where the addresses after the
+  // block are free, it grows where it is; else a large block moves to a
+  // huge page's edge, so that its huge pages move whole rather than split.
+  if (wanted < HugePage) return mremap(base, length, wanted, MREMAP_MAYMOVE);
+  void* p = mremap(base, length, wanted, 0);
+  if (p != MAP_FAILED) return p;
+  void* to = Map(wanted);
+  if (to == MAP_FAILED) return to;
+  p = mremap(base, length, wanted, MREMAP_MAYMOVE | MREMAP_FIXED, to);
+  if (p == MAP_FAILED) munmap(to, wanted);
+  return p;
 #else
   void* p = Map(wanted);
   if (p != MAP_FAILED) {

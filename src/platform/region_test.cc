@@ -27,6 +27,26 @@ TEST(Region, GrowsKeepingItsContents) {
   EXPECT_EQ(std::string(moved.data(), 10), "0123456789");
 }
 
+// A block of 2 MiB or more starts at a multiple of 2 MiB, where huge pages
+// can back it, and stays there as it grows, whether it grows where it is or
+// moves: a mapping made right after it leaves it no room to grow in place.
+TEST(Region, KeepsALargeBlockAtAHugePageEdgeAsItGrows) {
+  constexpr std::size_t MiB = std::size_t{1} << 20;
+  platform::Region r, neighbour;
+  ASSERT_TRUE(r.Reserve(MiB));
+  std::memset(r.data(), 'x', MiB);
+  for (std::size_t size : {3 * MiB, 5 * MiB, 40 * MiB, 100 * MiB}) {
+    SCOPED_TRACE(size);
+    ASSERT_TRUE(r.Reserve(size));
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(r.data()) % (2 * MiB), 0u);
+    EXPECT_EQ(r.data()[0], 'x');
+    EXPECT_EQ(r.data()[MiB - 1], 'x');
+    EXPECT_EQ(r.data()[MiB], '\0');
+    neighbour = platform::Region();
+    ASSERT_TRUE(neighbour.Reserve(4096));
+  }
+}
+
 TEST(Region, RefusesMoreThanTheAddressSpace) {
   platform::Region r;
   ASSERT_TRUE(r.Reserve(10));

@@ -148,7 +148,15 @@ void* mmap(void* at, size_t n, int prot, int flags, int fd, off_t offset) {
 void* mremap(void* old, size_t oldSize, size_t newSize, int flags, ...) {
   static const auto real = Real<void* (*)(void*, size_t, size_t, int, ...)>("mremap");
   if (Fails("mremap")) return MAP_FAILED;
-  return real(old, oldSize, newSize, flags);
+  // A move to a place of the caller's comes with that place.
+  void* to = nullptr;
+  if ((flags & MREMAP_FIXED) != 0) {
+    va_list rest;
+    va_start(rest, flags);
+    to = va_arg(rest, void*);
+    va_end(rest);
+  }
+  return real(old, oldSize, newSize, flags, to);
 }
 
 ssize_t pread64(int fd, void* buf, size_t n, off_t offset) {

@@ -124,6 +124,9 @@ std::optional<Trap> Untypeable(std::string_view answer) {
 
 Traps Inspect(std::string_view question, std::string_view answer) {
   Traps traps;
+  // Most problems: a question that holds no control, and an answer of one
+  // word of plain ASCII, which holds none either.
+  if (!answer.empty() && PlainAscii(answer, 0x21) && !MayHoldControl(question)) return traps;
   Controls asked = FindControls(question, true);
   traps.questionEscape = asked.escape;
   traps.questionControl = asked.other;

@@ -1,8 +1,9 @@
 // Any bytes as a problem file for quiz-check: it never fails, its findings
 // come in file order at places inside the file, its error is the one the
 // quiz's loader reports for the same bytes, and its counts are the quiz's.
-// Read in small blocks, records across their edges, the texts of earlier
-// questions read again from the file, it finds the same as from one block.
+// Read in small blocks on a second thread, records across their edges, the
+// texts of earlier questions read again from the file, it finds the same as
+// from one block read by one thread.
 
 #include <cstdint>
 #include <cstdlib>
@@ -41,10 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::int64_t lines = 1;
   for (char c : file) lines += c == '\n';
 
+  // A file of one block is read and told by one thread; in blocks, below,
+  // it is read on a second thread while this one tells.
   test_support::StringReader forCheck(file);
+  forCheck.WithSizeHint(file.size());
   std::vector<check::Finding> findings;
-  check::Summary summary =
-      check::Check(forCheck, [&](const check::Finding& f) { findings.push_back(f); });
+  check::Summary summary = check::Check(
+      forCheck, [&](const check::Finding& f) { findings.push_back(f); }, {.block = size + 1});
 
   test_support::StringReader forQuiz(file);
   problem::LoadedProblems loaded = problem::ReadProblems(forQuiz);

@@ -95,6 +95,12 @@ TEST(Check, FindsEachTrapOnItsField) {
       // characters than ASCII: DEL, and a C1 control.
       {"What is this\x7F?,a\nQuelle ville \xC3\xA0 \xC2\x9B?,b\n",
        {"1:13 warning: " + Control("007F"), "2:16 warning: " + Control("009B")}},
+      // Texts of three bytes or fewer, a control in their last byte.
+      {"ab\x07,c\nd,ef\x07\n\x07,g\n",
+       {"1:3 " + Bell,
+        "2:5 warning: the answer holds a control character (U+0007), which players can hardly "
+        "type",
+        "3:1 " + Bell}},
       // Each control at its own place; an escape character told as one,
       // whatever control comes before it, and wherever it stands.
       {"Ding\a\x1B[2J?,a\n", {"1:5 " + Bell, "1:6 " + Escape}},
@@ -285,9 +291,10 @@ TEST(Check, FindsTheSameInBlocksOfAnySize) {
 TEST(Check, FindsRepeatsAcrossManyBlocks) {
   std::string file;
   for (int i = 0; i < 9000; ++i) {
-    file += "q" + std::to_string(i % 2000) + (i % 7 == 0 ? ", x\n" : ",x\n");
+    // Longer than 8 bytes, so that each text is compared, not only its hash.
+    file += "question " + std::to_string(i % 2000) + (i % 7 == 0 ? ", x\n" : ",x\n");
   }
-  file += "q1,x,y\n";
+  file += "question 1,x,y\n";
   const Checked want = CheckText(file);
   ASSERT_EQ(want.summary.problems, 9000u);
   ASSERT_EQ(want.findings.back(), "9001:1 error: record on line 9001: wrong number of fields");

@@ -35,7 +35,7 @@ TEST(Region, KeepsALargeBlockAtAHugePageEdgeAsItGrows) {
   platform::Region r, neighbour;
   ASSERT_TRUE(r.Reserve(MiB));
   std::memset(r.data(), 'x', MiB);
-  for (std::size_t size : {3 * MiB, 5 * MiB, 40 * MiB, 100 * MiB}) {
+  for (std::size_t size : {2 * MiB, 5 * MiB, 40 * MiB, 100 * MiB}) {
     SCOPED_TRACE(size);
     ASSERT_TRUE(r.Reserve(size));
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(r.data()) % (2 * MiB), 0u);

@@ -29,7 +29,6 @@ Usage: bench/run_benchmarks.py [--build DIR] [--size MiB] [--runs N] [--keep DIR
                                [--scaling MiB,MiB,...] [--json FILE]
 """
 import argparse
-import csv
 import json
 import platform
 import os
@@ -55,9 +54,8 @@ def wait_run(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL):
 def drop_caches_hint(path):
     # The file stays in the page cache between runs: every program reads it
     # from memory, so the comparison is of the programs, not of the disk.
-    with open(path, "rb") as f:
-        while f.read(1 << 24):
-            pass
+    # Read by another process: see distinct_questions.
+    subprocess.run(["cat", path], stdout=subprocess.DEVNULL, check=True)
 
 
 def load_benchmark(args, quiz, baseline, kind, path, problems, check):
@@ -116,10 +114,23 @@ def load_benchmark(args, quiz, baseline, kind, path, problems, check):
             check_peak <= check_budget)
 
 
+DISTINCT = """
+import csv, sys
+with open(sys.argv[1], newline="", encoding="utf-8", errors="surrogateescape") as f:
+    print(len({hash(row[0]) for row in csv.reader(f) if row}))
+"""
+
+
 def distinct_questions(path):
-    """The number of distinct questions of a generated file (sound records only)."""
-    with open(path, newline="", encoding="utf-8", errors="surrogateescape") as f:
-        return len({hash(row[0]) for row in csv.reader(f) if row})
+    """The number of distinct questions of a generated file (sound records only).
+
+    Counted by another process: a program started from this one inherits its
+    peak memory (the kernel takes the parent's high-water mark as the child's
+    own until it runs), so this process must stay small for the peaks of the
+    programs measured to be theirs."""
+    out = subprocess.run([sys.executable, "-c", DISTINCT, path], check=True,
+                         capture_output=True, text=True)
+    return int(out.stdout)
 
 
 def scaling_benchmark(args, quiz, baseline, gen, tmp):

@@ -205,9 +205,10 @@ TEST_F(CheckProgram, SaysWhereItStopsComparingQuestionsWhenMemoryRunsOut) {
   Write("f.csv", file + "q1,a\n");
   // The table's first growth fails, 1024 homes holding 867 questions:
   // where it remaps its pages, and where (on the plain POSIX path, and
-  // under ThreadSanitizer) it maps a new block, after the file's block, the
-  // table's first and that of the texts kept.
-  Result r = CheckWithFault({"f.csv"}, "mremap:12,mmap:12:3");
+  // under ThreadSanitizer) it maps a new block, after the file's block and
+  // the table's first. Questions this short stay in their slots: no block
+  // of texts is kept.
+  Result r = CheckWithFault({"f.csv"}, "mremap:12,mmap:12:2");
   EXPECT_EQ(r.out,
             "f.csv:868:1: warning: no memory is left to remember the questions: from here on, a "
             "question asked again is not found\n"

@@ -60,11 +60,13 @@ void* Map(std::size_t length) {
 // contents kept; MAP_FAILED, with the block unchanged, when memory runs out.
 void* Remap(char* base, std::size_t length, std::size_t wanted) {
 #if QUIZ_HAVE_MREMAP && !QUIZ_REMAP_COPIES
-  // Moves the pages instead of copying them: where the addresses after the
-  // block are free, it grows where it is; else a large block moves to a
-  // huge page's edge, so that its huge pages move whole rather than split.
+  // Moves the pages instead of copying them: a block at a huge page's edge
+  // grows where it is when the addresses after it are free; else a large
+  // block moves to such an edge, so that its huge pages move whole rather
+  // than split.
   if (wanted < HugePage) return mremap(base, length, wanted, MREMAP_MAYMOVE);
-  void* p = mremap(base, length, wanted, 0);
+  void* p = MAP_FAILED;
+  if (reinterpret_cast<std::uintptr_t>(base) % HugePage == 0) p = mremap(base, length, wanted, 0);
   if (p != MAP_FAILED) return p;
   void* to = Map(wanted);
   if (to == MAP_FAILED) return to;

@@ -98,9 +98,8 @@ BENCHMARK(LineScan)->Unit(benchmark::kMillisecond);
 
 // The table of questions fed distinct questions, then each asked again: a
 // batch of 32 at a time, as quiz-check looks them up. Figures per question.
-void Questions(benchmark::State& state) {
+void Questions(benchmark::State& state, bool repeats) {
   const auto n = static_cast<std::size_t>(state.range(0));
-  const bool repeats = state.range(1) != 0;
   std::string texts;
   std::vector<check::Questions::Asked> asked;
   for (std::size_t i = 0; i < n; ++i) {
@@ -143,9 +142,12 @@ void Questions(benchmark::State& state) {
   benchmark::DoNotOptimize(found);
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
 }
-BENCHMARK(Questions)
-    ->ArgsProduct({{1 << 20, 8 << 20}, {0, 1}})
-    ->ArgNames({"questions", "repeats"})
+// The argument: how many questions. (No calls that take containers: the
+// libc++ build links the library built for libstdc++.)
+BENCHMARK_CAPTURE(Questions, new, false)->Arg(1 << 20)->Arg(8 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Questions, again, true)
+    ->Arg(1 << 20)
+    ->Arg(8 << 20)
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

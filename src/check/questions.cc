@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "check/words.h"
+
 namespace check {
 namespace {
 
@@ -32,26 +34,6 @@ std::uint32_t Tag(std::uint64_t h) { return static_cast<std::uint32_t>(h >> 32);
 constexpr std::size_t MostInSlot = 8;
 std::uint64_t InSlot(const Questions::Asked& q) {
   return Where(true, q.text.size(), q.hash & 0xFFFFFFFF);
-}
-
-std::uint64_t Load64(const char* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, sizeof w);
-  return w;
-}
-std::uint64_t Load32(const char* p) {
-  std::uint32_t w;
-  std::memcpy(&w, p, sizeof w);
-  return w;
-}
-
-// The n bytes at p, n at most 8, in one word from which they can be read
-// back, knowing n: each byte at a place of its own, whatever the byte order.
-std::uint64_t Word(const char* p, std::size_t n) {
-  if (n >= 4) return Load32(p) << 32 | Load32(p + n - 4);
-  if (n == 0) return 0;
-  auto byte = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
-  return byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16;
 }
 
 // A value loaded for its cache line alone, kept from the optimizer: loads,

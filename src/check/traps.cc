@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "check/words.h"
 #include "scan/line_scan.h"
 #include "utf8/utf8.h"
 
@@ -33,22 +34,16 @@ constexpr std::uint64_t Ones = 0x0101010101010101ULL, Tops = 0x8080808080808080U
 // fewer than four fill a word with 'a', which no test here finds.
 template <typename Test>
 bool AnyByte(std::string_view s, Test found) {
-  auto load = [](const char* p, auto w) {
-    std::memcpy(&w, p, sizeof w);
-    return std::uint64_t{w};
-  };
   const char* p = s.data();
   std::size_t n = s.size();
   if (n >= 8) {
     for (std::size_t i = 0; i + 8 < n; i += 8) {
-      if (found(load(p + i, std::uint64_t{})) != 0) return true;
+      if (found(Load64(p + i)) != 0) return true;
     }
-    return found(load(p + n - 8, std::uint64_t{})) != 0;
+    return found(Load64(p + n - 8)) != 0;
   }
-  if (n >= 4) return found(load(p, std::uint32_t{}) << 32 | load(p + n - 4, std::uint32_t{})) != 0;
-  auto byte = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
-  std::uint64_t w = 'a' * Ones;
-  if (n > 0) w = (w << 24) | byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16;
+  std::uint64_t w = Word(p, n);
+  if (n < 4) w |= ('a' * Ones) << (n == 0 ? 0 : 24);
   return found(w) != 0;
 }
 

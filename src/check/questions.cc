@@ -68,24 +68,14 @@ constexpr std::size_t Stretch = 4096;
 }  // namespace
 
 bool SameText(const char* a, const char* b, std::size_t n) {
-  auto word = [](const char* p, auto w) {
-    std::memcpy(&w, p, sizeof w);
-    return w;
-  };
-  if (n >= 8) {
+  if (n > 8) {
     for (std::size_t i = 0; i + 8 < n; i += 8) {
-      if (word(a + i, std::uint64_t{}) != word(b + i, std::uint64_t{})) return false;
+      if (Load64(a + i) != Load64(b + i)) return false;
     }
-    return word(a + n - 8, std::uint64_t{}) == word(b + n - 8, std::uint64_t{});
+    return Load64(a + n - 8) == Load64(b + n - 8);
   }
-  if (n >= 4) {
-    return word(a, std::uint32_t{}) == word(b, std::uint32_t{}) &&
-           word(a + n - 4, std::uint32_t{}) == word(b + n - 4, std::uint32_t{});
-  }
-  for (std::size_t i = 0; i < n; ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
+  // Up to 8 bytes: each word holds every byte at a place of its own.
+  return Word(a, n) == Word(b, n);
 }
 
 Questions::Questions(std::size_t keep, ReadBack readBack)

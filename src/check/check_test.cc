@@ -259,6 +259,9 @@ TEST(Check, FindsTheSameInBlocksOfAnySize) {
       "q,a\nr,b\ns, c\nt,d,e\nq,f\n",
       "q,a\nr,b\ns,\"c\nq, d\n",
       "only;one\nq,a\n",
+      // A quoted question longer than a slot whose value is not its text in
+      // the file: it must be kept, not read back.
+      "\"say \"\"hi\"\" now\",1\n\"say \"\"hi\"\" now\",2\n",
       "q,a\nr, b,c\ns",
       // A carriage return at a block's end, which may yet end its line.
       ",\"\"\";\"\r",

@@ -3,19 +3,11 @@
 #include "platform/thread.h"
 
 namespace platform {
-namespace {
 
-// Below this size one thread reads the file and works on it: a second one
-// would cost more to start than it saves.
-constexpr std::uint64_t HalvesFrom = std::uint64_t{4} << 20;
-
-}  // namespace
-
-std::optional<Halves> ReadInHalves(Reader& reader) {
-  std::optional<std::uint64_t> hint = reader.SizeHint();
-  if (!hint || *hint < HalvesFrom || *hint >= SIZE_MAX) return std::nullopt;
+std::optional<Halves> ReadInHalves(Reader& reader, std::uint64_t size) {
+  if (size >= SIZE_MAX) return std::nullopt;
   Halves whole;
-  whole.size = static_cast<std::size_t>(*hint);
+  whole.size = static_cast<std::size_t>(size);
   if (!whole.block.Reserve(whole.size + 1)) return std::nullopt;
   std::size_t middle = whole.size / 2;
   bool firstRead = false, secondRead = false;

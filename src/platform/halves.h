@@ -1,7 +1,6 @@
 #pragma once
 
-// Large regular files read in two halves at once, and the work on them done
-// in two parts at once, one a thread.
+// A regular file read in two halves at once, one a thread.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,12 +18,11 @@ struct Halves {
   std::size_t size = 0;
 };
 
-// Reads a regular file of 4 MiB or more from the stream's position to its
-// end, in two halves at once, one a thread. nullopt for anything else: a
-// stream that cannot be read at an offset, a smaller file, a failed read, a
-// file whose size was not the one taken before reading, or no memory. The
-// caller then reads the stream in order, from where it stands, and meets
-// whatever failure there is itself.
-[[nodiscard]] std::optional<Halves> ReadInHalves(Reader& reader);
+// Reads a regular file of the given size from offset 0 to its end, in two
+// halves at once, one a thread. nullopt where that cannot be done: a stream
+// that cannot be read at an offset, a failed read, a file whose size is not
+// the one given, or no memory. The caller then reads the stream in order,
+// from where it stands, and meets whatever failure there is itself.
+[[nodiscard]] std::optional<Halves> ReadInHalves(Reader& reader, std::uint64_t size);
 
 }  // namespace platform

@@ -87,33 +87,22 @@ void* Remap(char* base, std::size_t length, std::size_t wanted) {
 
 Region::Region(Region&& other) noexcept
     : base(std::exchange(other.base, nullptr)),
-      length(std::exchange(other.length, 0)),
-      owned(std::exchange(other.owned, true)) {}
+      length(std::exchange(other.length, 0)) {}
 
 Region& Region::operator=(Region&& other) noexcept {
   if (this != &other) {
     Region old(std::move(*this));
     base = std::exchange(other.base, nullptr);
     length = std::exchange(other.length, 0);
-    owned = std::exchange(other.owned, true);
   }
   return *this;
 }
 
 Region::~Region() {
-  if (base != nullptr && owned) munmap(base, length);
-}
-
-Region Region::Within(char* base, std::size_t length) {
-  Region view;
-  view.base = base;
-  view.length = length;
-  view.owned = false;
-  return view;
+  if (base != nullptr) munmap(base, length);
 }
 
 bool Region::Grow(std::size_t n) {
-  if (!owned) return false;
   // Grow at least by half, so that many small steps stay cheap; where pages
   // are remapped, no byte is copied, so this costs address space, not memory.
   std::size_t wanted = RoundUp(std::max(n, length + length / 2), pageSize);
@@ -128,7 +117,7 @@ bool Region::Grow(std::size_t n) {
 
 void Region::Shrink(std::size_t n) {
   std::size_t kept = RoundUp(n, pageSize);
-  if (kept >= length || !owned) return;
+  if (kept >= length) return;
   if (munmap(base + kept, length - kept) != 0) return;
   length = kept;
   if (kept == 0) base = nullptr;

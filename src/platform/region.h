@@ -20,10 +20,6 @@ class Region {
   Region& operator=(const Region&) = delete;
   ~Region();
 
-  // A view of length bytes at base, memory that another block owns and that
-  // outlives the view: it never grows, and hands nothing back.
-  [[nodiscard]] static Region Within(char* base, std::size_t length);
-
   [[nodiscard]] char* data() const { return base; }
   [[nodiscard]] std::size_t capacity() const { return length; }
 
@@ -39,7 +35,6 @@ class Region {
 
   char* base = nullptr;
   std::size_t length = 0;
-  bool owned = true;
 };
 
 }  // namespace platform

@@ -81,21 +81,4 @@ TEST(Region, IsEmptyAndUsableAgainOnceMovedFromOrShrunkToNothing) {
   EXPECT_EQ(std::string(moved.data(), 4), "anew");
 }
 
-// A view of another block's bytes hands none of them back, neither shrunk nor
-// destroyed, and never grows: its owner keeps every page.
-TEST(Region, LeavesTheBytesItBorrowsToTheirOwner) {
-  platform::Region owner;
-  const std::size_t size = std::size_t{1} << 20;
-  ASSERT_TRUE(owner.Reserve(size));
-  std::memset(owner.data(), 'o', size);
-  {
-    platform::Region view = platform::Region::Within(owner.data() + 4096, size - 4096);
-    view.Shrink(0);
-    EXPECT_EQ(view.data(), owner.data() + 4096);
-    EXPECT_EQ(view.capacity(), size - 4096);
-    EXPECT_FALSE(view.Reserve(size));
-  }
-  EXPECT_EQ(std::string(owner.data(), size), std::string(size, 'o'));
-}
-
 }  // namespace

@@ -67,8 +67,8 @@ bool List::Join(List&& later) {
   } else if (later.lengthsUsed > 0) {
     std::memcpy(lengths.data() + lengthsUsed, later.lengths.data(), later.lengthsUsed);
   }
-  char* to = text.data() + used;
-  if (later.used > 0 && to != later.text.data()) std::memmove(to, later.text.data(), later.used);
+  char* to = text + used;
+  if (later.used > 0 && to != later.text) std::memmove(to, later.text, later.used);
   used += later.used;
   lengthsUsed += later.lengthsUsed;
   count += later.count;
@@ -80,8 +80,19 @@ bool List::ReserveFor(std::size_t textBytes) {
   return lengths.Reserve(textBytes / 4 + 2 * MaxLengthBytes);
 }
 
+bool List::GrowText(std::size_t n) {
+  if (borrowed || !block.Reserve(n)) return false;
+  text = block.data();
+  room = block.capacity();
+  return true;
+}
+
 void List::Shrink() {
-  text.Shrink(used);
+  if (!borrowed) {
+    block.Shrink(used);
+    text = block.data();
+    room = block.capacity();
+  }
   lengths.Shrink(lengthsUsed);
 }
 

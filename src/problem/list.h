@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <span>
 #include <string_view>
 
 #include "platform/region.h"
@@ -24,7 +25,12 @@ class List {
   // A list whose texts will be kept in block, which may already hold them:
   // the file reader parses the file in this block and compacts each problem
   // into its front.
-  explicit List(platform::Region block) : text(std::move(block)) {}
+  explicit List(platform::Region block)
+      : block(std::move(block)), text(this->block.data()), room(this->block.capacity()) {}
+  // A list of one part of a block that another list owns and that outlives
+  // it: two parts of one file are parsed at once, each compacting its
+  // problems into its own front, never beyond its end.
+  explicit List(std::span<char> part) : text(part.data()), room(part.size()), borrowed(true) {}
 
   // Appends p, copying its texts behind those already held. Both texts may
   // lie in the list's own block, in order, at or beyond the end of the texts
@@ -32,13 +38,14 @@ class List {
   // Inline, its common case first: loading a file appends millions.
   [[nodiscard]] bool Append(const Problem& p) {
     std::size_t q = p.question.size(), a = p.answer.size();
-    if (!text.Reserve(used + q + a) || !lengths.Reserve(lengthsUsed + 2 * MaxLengthBytes)) {
+    if ((used + q + a > room && !GrowText(used + q + a)) ||
+        !lengths.Reserve(lengthsUsed + 2 * MaxLengthBytes)) {
       return false;
     }
     // In locals: a store through a char pointer could change any member, as
     // far as the compiler knows, and would have each one loaded again.
-    char* to = text.data() + used;
-    const char* limit = text.data() + text.capacity();
+    char* to = text + used;
+    const char* limit = text + room;
     Move(to, p.question, limit);
     Move(to + q, p.answer, limit);
     used += q + a;
@@ -96,7 +103,7 @@ class List {
     Problem current;
   };
   [[nodiscard]] Iterator begin() const {
-    return {text.data(), reinterpret_cast<const unsigned char*>(lengths.data()), count};
+    return {text, reinterpret_cast<const unsigned char*>(lengths.data()), count};
   }
   [[nodiscard]] Iterator end() const { return {nullptr, nullptr, 0}; }
 
@@ -121,10 +128,16 @@ class List {
     MoveAny(to, s);
   }
   static void MoveAny(char* to, std::string_view s);
+  // Makes room for n bytes of text in the list's own block; false for a
+  // borrowed part, or when memory runs out.
+  bool GrowText(std::size_t n);
   // Writes the lengths q and a at at; returns the number of bytes written.
   static std::size_t PutLengths(unsigned char* at, std::size_t q, std::size_t a);
 
-  platform::Region text;
+  platform::Region block;  // empty for a borrowed part
+  char* text = nullptr;    // the block's bytes, or the part's
+  std::size_t room = 0;    // bytes at text
+  bool borrowed = false;
   std::size_t used = 0;  // bytes of text held
   // For each problem the length of its question, then of its answer, seven
   // bits to a byte, the high bit set on all but the last byte of a length.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -100,8 +101,8 @@ TEST(ProblemList, JoinsAListWhoseTextsLieBehindItsOwn) {
   file.copy(block.data(), file.size());
   char* at = block.data();
   problem::List whole(std::move(block));
-  problem::List first(platform::Region::Within(at, 7));
-  problem::List second(platform::Region::Within(at + 7, file.size() - 7));
+  problem::List first(std::span<char>(at, 7));
+  problem::List second(std::span<char>(at + 7, file.size() - 7));
   ASSERT_TRUE(first.Append({{at, 3}, {at + 4, 2}}));
   ASSERT_TRUE(second.Append({{at + 8, 1}, {at + 11, 1}}));
   ASSERT_TRUE(whole.Join(std::move(first)));

@@ -36,10 +36,17 @@ void Parse(std::span<char> text, Part& part) {
   }
 }
 
-// The file read in two halves at once, then parsed in two parts at once;
-// nullopt where anything but sound records was met.
+// Below this size one thread reads the file and parses it: a second one
+// would cost more to start than it saves.
+constexpr std::uint64_t PartsFrom = std::uint64_t{4} << 20;
+
+// A large regular file read in two halves at once, then parsed in two parts
+// at once; nullopt for any other stream, or where anything but sound records
+// was met.
 std::optional<List> ReadInParts(platform::Reader& reader) {
-  std::optional<platform::Halves> file = platform::ReadInHalves(reader);
+  std::optional<std::uint64_t> size = reader.SizeHint();
+  if (!size || *size < PartsFrom) return std::nullopt;
+  std::optional<platform::Halves> file = platform::ReadInHalves(reader, *size);
   if (!file) return std::nullopt;
   return ParseInParts(std::move(file->block), file->size, file->size / 2);
 }
@@ -75,8 +82,8 @@ std::optional<List> ParseInParts(platform::Region block, std::size_t size, std::
   // into its own front, in a list that borrows the part's bytes and no more:
   // neither thread touches a byte of the other's part.
   List whole(std::move(block));
-  Part first{List(platform::Region::Within(text, split))};
-  Part second{List(platform::Region::Within(text + split, size - split))};
+  Part first{List(std::span<char>(text, split))};
+  Part second{List(std::span<char>(text + split, size - split))};
   platform::AtOnce(
       [&] {
         Parse({text, split}, first);

@@ -54,18 +54,12 @@ class Teller {
   Finding finding;
 };
 
-// A problem as read, with the places of what may be told of it; its
-// question, to be looked up, stands beside it in its chunk, and is told at
-// the start of the line the record starts on.
-struct Problem {
-  Position answerAt;
-  std::uint32_t traps;  // 0, or 1 + the index of its traps in the chunk
-};
-
 // A problem's traps, for the few problems that have any, and their places.
+// Its question, to be looked up, stands beside it in its chunk, and is told
+// at the start of the line the record starts on.
 struct TrapsAt {
   Traps traps;
-  Position escapeAt, controlAt, answerControlAt;
+  Position escapeAt, controlAt, answerAt, answerControlAt;
 };
 
 // The findings about the file as a whole that are told at its first record.
@@ -92,9 +86,10 @@ struct Ending {
 // over while they are looked up.
 struct Chunk {
   static constexpr std::size_t Size = 1024;  // problems at most
-  std::array<Problem, Size> problems;
   std::array<Questions::Asked, Size> questions;
-  std::vector<TrapsAt> traps;
+  // For each problem 0, or 1 + the index of its traps.
+  std::array<std::uint32_t, Size> traps;
+  std::vector<TrapsAt> trapsAt;
   std::string texts;  // the questions' texts, one after another
   std::size_t count = 0;
   std::optional<FirstRecord> first;  // once the first problem is read
@@ -116,7 +111,7 @@ class Reading {
   void Fill(Chunk& chunk) {
     chunk.count = 0;
     chunk.texts.clear();
-    chunk.traps.clear();
+    chunk.trapsAt.clear();
     chunk.ending.reset();
     while (chunk.count < Chunk::Size) {
       csv::Outcome outcome = blocks.Next();
@@ -144,7 +139,6 @@ class Reading {
   // findings need, while the reader still holds it.
   void Take(Chunk& chunk) {
     std::span<const std::string_view> fields = records.Fields();
-    std::span<const Position> at = records.Positions();
     // A quoted question loses its doubled quotes and the carriage returns of
     // its line breaks: the file then holds another text than its value.
     std::string_view question = fields[0];
@@ -152,18 +146,20 @@ class Reading {
         question, Questions::Hash(question), blocks.OffsetOf(question.data()), records.StartLine(),
         !records.Quoted(0) || (question.find('"') == std::string_view::npos &&
                                question.find('\n') == std::string_view::npos)};
-    Problem& p = chunk.problems[chunk.count++];
-    p.answerAt = at[1];
-    p.traps = 0;
+    std::uint32_t& trapsOf = chunk.traps[chunk.count++];
+    trapsOf = 0;
+    // The places are counted only for a problem that has something to tell.
     if (Traps traps = Inspect(fields[0], fields[1]); traps.Any()) {
-      TrapsAt& t = chunk.traps.emplace_back();
+      TrapsAt& t = chunk.trapsAt.emplace_back();
       t.traps = traps;
       if (traps.questionEscape) t.escapeAt = records.PlaceOf(0, traps.questionEscape->offset);
       if (traps.questionControl) t.controlAt = records.PlaceOf(0, traps.questionControl->offset);
+      if (traps.answer) t.answerAt = records.Positions()[1];
       if (traps.answerControl) t.answerControlAt = records.PlaceOf(1, traps.answerControl->offset);
-      p.traps = static_cast<std::uint32_t>(chunk.traps.size());
+      trapsOf = static_cast<std::uint32_t>(chunk.trapsAt.size());
     }
     if (!first) {
+      std::span<const Position> at = records.Positions();
       first = FirstRecord{AreTitles(fields[0], fields[1]), fields.size(),
                           at[std::min<std::size_t>(2, at.size() - 1)]};
     }
@@ -241,9 +237,9 @@ class Telling {
       std::size_t n = std::min(Batch, chunk.count - from);
       asked.Look({chunk.questions.data() + from, n}, {firstAsked.data(), n});
       for (std::size_t i = from; i < from + n; ++i) {
-        const Problem& p = chunk.problems[i];
-        TellProblem(*chunk.first, {chunk.questions[i].line, 0}, p.answerAt,
-                    p.traps > 0 ? &chunk.traps[p.traps - 1] : nullptr, firstAsked[i - from]);
+        std::uint32_t traps = chunk.traps[i];
+        TellProblem(*chunk.first, {chunk.questions[i].line, 0},
+                    traps > 0 ? &chunk.trapsAt[traps - 1] : nullptr, firstAsked[i - from]);
       }
       if (asked.Unreadable() && !changeTold) {
         changeTold = true;
@@ -271,8 +267,8 @@ class Telling {
     if (chunk.byteOrderMark) tell.Warn({1, 0}, ByteOrderMarkText);
   }
 
-  void TellProblem(const FirstRecord& first, Position questionAt, Position answerAt,
-                   const TrapsAt* traps, std::int64_t firstAsked) {
+  void TellProblem(const FirstRecord& first, Position questionAt, const TrapsAt* traps,
+                   std::int64_t firstAsked) {
     bool firstProblem = tell.summary.problems++ == 0;
     if (firstProblem && first.titles) tell.Warn(questionAt, TitlesText);
     if (firstAsked > 0) {
@@ -285,13 +281,13 @@ class Telling {
       exhaustionTold = true;
       tell.Warn(questionAt, ExhaustedText);
     }
-    if (traps) TellTraps(*traps, answerAt);
+    if (traps) TellTraps(*traps);
     if (firstProblem && first.width > 2) tell.Warn(first.widthAt, WidthText(first.width));
   }
 
   // The question's controls, an escape character and another, in order;
   // then the answer's trap or control.
-  void TellTraps(const TrapsAt& at, Position answerAt) {
+  void TellTraps(const TrapsAt& at) {
     const Traps& t = at.traps;
     bool escapeFirst = t.questionEscape &&
                        (!t.questionControl || t.questionEscape->offset < t.questionControl->offset);
@@ -300,7 +296,7 @@ class Telling {
     if (t.questionEscape && !escapeFirst) {
       tell.Warn(at.escapeAt, QuestionControlText(t.questionEscape->c));
     }
-    if (t.answer) tell.Warn(answerAt, TrapText(*t.answer));
+    if (t.answer) tell.Warn(at.answerAt, TrapText(*t.answer));
     if (t.answerControl) tell.Warn(at.answerControlAt, AnswerControlText(t.answerControl->c));
   }
 

@@ -32,12 +32,15 @@ Outcome Reader<D>::Next() {
   if constexpr (exact) {
     fields.clear();
     toUnquote.clear();
+    starts.clear();
     positions.clear();
-    quoted.clear();
   }
   Outcome o = ParseRecord();
   if (o != Outcome::Record) return o;
   if constexpr (exact) {
+    // Unquoting rewrites bytes that the columns of later fields on the same
+    // line are counted over.
+    if (keepPositions && !toUnquote.empty()) CountPositions();
     for (const Pending& q : toUnquote) fields[q.field] = Unquote(q.content, fields[q.field].size());
   }
   if (width == 0) {
@@ -182,17 +185,26 @@ Outcome Reader<D>::ParseRecord() {
 
 template <Detail D>
 void Reader<D>::KeepPosition(const char* at) {
-  // Counted before any field is unquoted, on from the last field start on the
-  // same line: a line of many fields is counted once, not once a field.
-  if (countedTo == nullptr || countedTo < lineStart) {
-    countedTo = lineStart;
-    countedColumn = 0;
+  starts.push_back({at, lineStart, breaks + 1, at != end && *at == '"'});
+}
+
+template <Detail D>
+void Reader<D>::CountPositions() const {
+  // On from the last field start on the same line: a line of many fields is
+  // counted once, not once a field.
+  positions.clear();
+  const char* countedTo = nullptr;
+  std::int64_t column = 0;
+  for (const Start& s : starts) {
+    if (countedTo == nullptr || countedTo < s.lineStart) {
+      countedTo = s.lineStart;
+      column = 0;
+    }
+    column += static_cast<std::int64_t>(
+        utf8::Count({countedTo, static_cast<std::size_t>(s.at - countedTo)}));
+    countedTo = s.at;
+    positions.push_back({s.line, column});
   }
-  countedColumn +=
-      static_cast<std::int64_t>(utf8::Count({countedTo, static_cast<std::size_t>(at - countedTo)}));
-  countedTo = at;
-  positions.push_back({breaks + 1, countedColumn});
-  quoted.push_back(static_cast<char>(at != end && *at == '"'));
 }
 
 template <Detail D>
@@ -250,15 +262,14 @@ void Reader<D>::Feed(std::span<char> text, bool last,
   scanner = Scanner(pos, end);
   more = !last;
   readError = std::move(error);
-  countedTo = nullptr;
 }
 
 template <Detail D>
 Position Reader<D>::PlaceOf(std::size_t field, std::size_t offset) const
     requires(D == Detail::Exact) {
-  Position at = positions[field];
+  Position at = Positions()[field];
   std::string_view before = fields[field].substr(0, offset);
-  if (!quoted[field]) {
+  if (!starts[field].quoted) {
     at.column += static_cast<std::int64_t>(utf8::Count(before));
     return at;
   }

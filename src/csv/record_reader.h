@@ -94,9 +94,13 @@ class Reader {
 
   // Keeps, from the next record on, where each field begins (its first byte,
   // or its opening quote), for tools that point at fields; the quiz does not
-  // pay for it.
+  // pay for it. The columns are counted when first asked for, and only then,
+  // unless the record has fields to unquote in place: those are counted first.
   void KeepPositions() requires exact { keepPositions = true; }
-  [[nodiscard]] std::span<const Position> Positions() const requires exact { return positions; }
+  [[nodiscard]] std::span<const Position> Positions() const requires exact {
+    if (positions.size() != starts.size()) CountPositions();
+    return positions;
+  }
 
   // Where the fault that Error() describes lies: at the start of the record
   // of the wrong width, or where a parse error is reported. nullopt for a
@@ -112,7 +116,9 @@ class Reader {
   [[nodiscard]] std::span<char> Unread() const { return {pos, end}; }
 
   // Whether a field of the record was quoted, once KeepPositions is on.
-  [[nodiscard]] bool Quoted(std::size_t field) const requires exact { return quoted[field] != 0; }
+  [[nodiscard]] bool Quoted(std::size_t field) const requires exact {
+    return starts[field].quoted;
+  }
 
   // Where the byte at offset in the value of a field of the record stands in
   // the text, once KeepPositions is on: a quoted field's value lacks its
@@ -142,6 +148,7 @@ class Reader {
   Outcome ParseRecord();
   void Keep(char* raw, std::size_t size, bool rewrite);
   void KeepPosition(const char* at);
+  void CountPositions() const;
   [[nodiscard]] std::int64_t Column(const char* at) const;
   // The fault, at a line and a column: exact readers say what and where.
   Outcome Fail(Fault fault, std::int64_t faultLine, std::int64_t column);
@@ -173,11 +180,15 @@ class Reader {
 
   std::string error;
   bool keepPositions = false;
-  std::vector<Position> positions;
-  std::vector<char> quoted;  // beside positions: whether each field is quoted
-  // The last field start counted on the line, to count on from there.
-  const char* countedTo = nullptr;
-  std::int64_t countedColumn = 0;
+  // Where each field of the record starts, and the start of its line.
+  struct Start {
+    const char* at;
+    const char* lineStart;
+    std::int64_t line;
+    bool quoted;
+  };
+  std::vector<Start> starts;
+  mutable std::vector<Position> positions;  // of starts, once counted
   std::optional<Position> faultPosition;
   std::optional<Fault> faultKind;
 };

@@ -15,6 +15,7 @@
 #include "check/traps.h"
 #include "csv/block_reader.h"
 #include "csv/record_reader.h"
+#include "csv/source.h"
 #include "platform/thread.h"
 
 namespace check {
@@ -97,66 +98,46 @@ struct Chunk {
   std::optional<Ending> ending;      // set in the stream's last chunk
 };
 
-// Reads the stream's records, a block at a time, into chunks of problems:
-// the reading side of a check.
+// Takes the stream's records, as they are read, into chunks of problems,
+// and hands each chunk on once it is full: the reading side of a check.
 class Reading {
  public:
-  Reading(platform::Reader& reader, const Limits& limits)
-      : blocks(reader, /*minFields=*/2, limits.block), records(blocks.Records()) {
-    records.KeepPositions();
+  static constexpr bool KeepsPlaces = true;
+
+  // hand takes each chunk once it is full, and the last once the stream has
+  // ended or failed, and gives the chunk to fill next.
+  Reading(const std::function<Chunk&(Chunk&)>& hand, Chunk& chunk) : hand(hand), chunk(&chunk) {
+    Clear(chunk);
   }
 
-  // Fills chunk with the next records; sets its ending once the stream has
-  // ended or failed.
-  void Fill(Chunk& chunk) {
-    chunk.count = 0;
-    chunk.texts.clear();
-    chunk.trapsAt.clear();
-    chunk.ending.reset();
-    while (chunk.count < Chunk::Size) {
-      csv::Outcome outcome = blocks.Next();
-      if (outcome == csv::Outcome::Record) {
-        Take(chunk);
-        continue;
-      }
-      // The block's texts go with the refill: the chunk's questions are
-      // copied first.
-      Copy(chunk);
-      if (outcome == csv::Outcome::End && blocks.Refill()) continue;
-      chunk.ending = End(outcome);
-      break;
-    }
-    Copy(chunk);
-    Point(chunk);
-    chunk.first = first;
-    // Once a record is read, or the stream has ended, so are its first
-    // three bytes, or all there are.
-    chunk.byteOrderMark = blocks.Head().starts_with("\xEF\xBB\xBF");
-  }
-
- private:
   // Takes the record just read into the chunk, with every place its
-  // findings need, while the reader still holds it.
-  void Take(Chunk& chunk) {
+  // findings need, while the block still holds it.
+  bool Take(const csv::BlockReader& blocks) {
+    if (chunk->count == Chunk::Size) {
+      Close(*chunk, blocks);
+      chunk = &hand(*chunk);
+      Clear(*chunk);
+    }
+    const csv::RecordReader& records = blocks.Records();
     std::span<const std::string_view> fields = records.Fields();
     // A quoted question loses its doubled quotes and the carriage returns of
     // its line breaks: the file then holds another text than its value.
     std::string_view question = fields[0];
-    chunk.questions[chunk.count] = {
+    chunk->questions[chunk->count] = {
         question, Questions::Hash(question), blocks.OffsetOf(question.data()), records.StartLine(),
         !records.Quoted(0) || (question.find('"') == std::string_view::npos &&
                                question.find('\n') == std::string_view::npos)};
-    std::uint32_t& trapsOf = chunk.traps[chunk.count++];
+    std::uint32_t& trapsOf = chunk->traps[chunk->count++];
     trapsOf = 0;
     // The places are counted only for a problem that has something to tell.
     if (Traps traps = Inspect(fields[0], fields[1]); traps.Any()) {
-      TrapsAt& t = chunk.trapsAt.emplace_back();
+      TrapsAt& t = chunk->trapsAt.emplace_back();
       t.traps = traps;
       if (traps.questionEscape) t.escapeAt = records.PlaceOf(0, traps.questionEscape->offset);
       if (traps.questionControl) t.controlAt = records.PlaceOf(0, traps.questionControl->offset);
       if (traps.answer) t.answerAt = records.Positions()[1];
       if (traps.answerControl) t.answerControlAt = records.PlaceOf(1, traps.answerControl->offset);
-      trapsOf = static_cast<std::uint32_t>(chunk.trapsAt.size());
+      trapsOf = static_cast<std::uint32_t>(chunk->trapsAt.size());
     }
     if (!first) {
       std::span<const Position> at = records.Positions();
@@ -164,6 +145,36 @@ class Reading {
                           at[std::min<std::size_t>(2, at.size() - 1)]};
     }
     ++taken;
+    return true;
+  }
+
+  // The block's texts go with the refill: the chunk's questions are copied
+  // first.
+  void Refilling() { Copy(*chunk); }
+
+  // Hands on the last chunk, with how the stream ended.
+  void End(const csv::BlockReader& blocks, csv::Outcome outcome) {
+    chunk->ending = Ended(blocks.Records(), outcome);
+    Close(*chunk, blocks);
+    hand(*chunk);
+  }
+
+ private:
+  static void Clear(Chunk& chunk) {
+    chunk.count = 0;
+    chunk.texts.clear();
+    chunk.trapsAt.clear();
+    chunk.ending.reset();
+  }
+
+  // Makes the chunk whole, to be handed on.
+  void Close(Chunk& chunk, const csv::BlockReader& blocks) {
+    Copy(chunk);
+    Point(chunk);
+    chunk.first = first;
+    // Once a record is read, or the stream has ended, so are its first
+    // three bytes, or all there are.
+    chunk.byteOrderMark = blocks.Head().starts_with("\xEF\xBB\xBF");
   }
 
   // Copies the texts of the chunk's questions not copied yet, which the
@@ -187,7 +198,7 @@ class Reading {
   // The fault that ends the stream, or the failure to read it; and, for a
   // first line that holds another separator than the comma, what it seems
   // to be.
-  Ending End(csv::Outcome outcome) {
+  Ending Ended(const csv::RecordReader& records, csv::Outcome outcome) const {
     Ending ending;
     if (outcome == csv::Outcome::End) return ending;
     ending.fault = true;
@@ -204,8 +215,8 @@ class Reading {
     return ending;
   }
 
-  csv::BlockReader blocks;
-  csv::RecordReader& records;
+  const std::function<Chunk&(Chunk&)>& hand;
+  Chunk* chunk;
   std::optional<FirstRecord> first;
   std::uint64_t taken = 0;
   std::size_t copied = 0;  // of the chunk's questions
@@ -350,39 +361,50 @@ class Handoff {
   std::size_t filled = 0, emptied = 0;
 };
 
-// The check by this thread alone: a chunk read, then told, in turn.
-void CheckInTurn(Reading& reading, Telling& telling) {
+// Reads the stream into chunks, handing each on, the first being chunk.
+void Read(platform::Reader& reader, const Limits& limits, const std::function<Chunk&(Chunk&)>& hand,
+          Chunk& chunk) {
+  Reading reading(hand, chunk);
+  csv::Read(reader, reading, /*minFields=*/2, limits.block);
+}
+
+// The check by this thread alone: each chunk told once it is read.
+void CheckInTurn(platform::Reader& reader, Telling& telling, const Limits& limits) {
   auto chunk = std::make_unique<Chunk>();
-  do {
-    reading.Fill(*chunk);
-    telling.Tell(*chunk);
-  } while (!chunk->ending);
+  Read(
+      reader, limits,
+      [&](Chunk& c) -> Chunk& {
+        telling.Tell(c);
+        return c;
+      },
+      *chunk);
 }
 
 }  // namespace
 
 Summary Check(platform::Reader& reader, const std::function<void(const Finding&)>& report,
               const Limits& limits) {
-  Reading reading(reader, limits);
   Telling telling(reader, report, limits);
   // A file of a block or less is read and told by this thread alone; any
   // other stream is read ahead on a second thread while this one tells.
   std::optional<std::uint64_t> size = reader.SizeHint();
   if (size && *size <= limits.block) {
-    CheckInTurn(reading, telling);
+    CheckInTurn(reader, telling, limits);
     return telling.Told();
   }
   Handoff handoff;
   platform::Thread ahead([&] {
-    for (bool last = false; !last;) {
-      Chunk& chunk = handoff.ToFill();
-      reading.Fill(chunk);
-      last = chunk.ending.has_value();
-      handoff.Filled();
-    }
+    Read(
+        reader, limits,
+        [&](Chunk& chunk) -> Chunk& {
+          bool last = chunk.ending.has_value();
+          handoff.Filled();
+          return last ? chunk : handoff.ToFill();
+        },
+        handoff.ToFill());
   });
   if (!ahead.Started()) {
-    CheckInTurn(reading, telling);
+    CheckInTurn(reader, telling, limits);
     return telling.Told();
   }
   for (bool last = false; !last;) {

@@ -39,6 +39,9 @@ std::size_t BlockReader::Fill(std::size_t kept) {
     std::optional<platform::ReadResult> r;
     if (atOffsets) {
       r = stream.ReadAt(into, streamOffset);
+      // A stream that cannot be read at an offset, not even at its start, is
+      // read in order, and meets its failure there if it has one.
+      if (r && r->error && streamOffset == 0) r.reset();
       atOffsets = r.has_value();
     }
     if (!r) r = stream.Read(into);

@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -152,37 +151,5 @@ bool ReadAtExactly(Reader& r, std::span<char> into, std::uint64_t offset) {
 }
 
 std::string OutOfMemory(const Reader& r) { return ErrorText("read", r.Name(), ENOMEM); }
-
-Contents ReadAll(Reader& r) {
-  Contents c;
-  std::optional<std::uint64_t> hint = r.SizeHint();
-  // A file larger than the address space cannot be held: say so at once
-  // rather than after reading all that fits.
-  if (hint && *hint >= SIZE_MAX) {  // GCOVR_EXCL_BR_LINE: 32-bit machines only, tested there
-    c.error = OutOfMemory(r);
-    return c;
-  }
-  // One byte beyond a known size lets the read that meets the end fit without growing.
-  std::size_t first = hint ? static_cast<std::size_t>(*hint) + 1 : std::size_t{64} << 10;
-  first = std::max<std::size_t>(first, 4096);
-  for (;;) {
-    std::size_t next = c.size == 0 ? first : c.size * 2;
-    // Doubling is held to the largest size, which no block reaches: it fails
-    // as running out of memory instead of wrapping around to a small size.
-    // Only a 32-bit machine can come near.
-    if (c.size > SIZE_MAX / 2) next = SIZE_MAX;  // GCOVR_EXCL_BR_LINE
-    if (c.size == c.text.capacity() && !c.text.Reserve(next)) {
-      c.error = OutOfMemory(r);
-      return c;
-    }
-    ReadResult got = r.Read(std::span<char>(c.text.data() + c.size, c.text.capacity() - c.size));
-    if (got.error) {
-      c.error = std::move(got.error);
-      return c;
-    }
-    if (got.count == 0) return c;
-    c.size += got.count;
-  }
-}
 
 }  // namespace platform

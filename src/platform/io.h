@@ -12,7 +12,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/region.h"
 
 namespace platform {
 
@@ -94,17 +93,6 @@ struct OpenResult {
 
 // Opens path, unchanged, for reading; an open interrupted by a signal is tried again.
 [[nodiscard]] OpenResult OpenForReading(const std::string& path);
-
-// The whole of a stream's contents, or as much as came before a failure.
-struct Contents {
-  Region text;
-  std::size_t size = 0;              // bytes read into text
-  std::optional<std::string> error;  // the failure that ended the reading early
-};
-
-// Reads r to its end into one block, sized from SizeHint where there is one.
-// Running out of memory is a failure like any other of the read.
-[[nodiscard]] Contents ReadAll(Reader& r);
 
 // Reads the whole of into from offset bytes past the stream's position, at
 // an offset (Reader::ReadAt); false when the stream cannot be read so, a read

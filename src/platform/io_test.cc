@@ -167,38 +167,4 @@ TEST(FdWriter, WritesEverythingThroughAPipeThatTakesPartsAtATime) {
   close(fds[1]);
 }
 
-std::string Text(const platform::Contents& c) { return {c.text.data(), c.size}; }
-
-TEST(ReadAll, ReadsEverythingWhateverTheSizeHintSays) {
-  const std::string text(200000, 'x');
-  struct Case {
-    std::optional<std::uint64_t> hint;
-    std::size_t chunk;
-  };
-  // No hint (a pipe), an exact one, one too small (the file grew), one too large.
-  const Case cases[] = {{std::nullopt, 4096}, {200000, SIZE_MAX}, {10, 777}, {1 << 22, 65536}};
-  for (const Case& c : cases) {
-    StringReader r(text, c.chunk);
-    if (c.hint) r.WithSizeHint(*c.hint);
-    platform::Contents got = platform::ReadAll(r);
-    EXPECT_FALSE(got.error);
-    EXPECT_EQ(Text(got), text);
-  }
-}
-
-TEST(ReadAll, KeepsWhatCameBeforeAFailure) {
-  StringReader r("q,a\nq2,", 3);
-  r.FailAt(5, "read test.csv: input/output error");
-  platform::Contents got = platform::ReadAll(r);
-  EXPECT_EQ(got.error, "read test.csv: input/output error");
-  EXPECT_EQ(Text(got), "q,a\nq");
-}
-
-TEST(ReadAll, ReadsAnEmptyStream) {
-  StringReader r("");
-  platform::Contents got = platform::ReadAll(r);
-  EXPECT_FALSE(got.error);
-  EXPECT_EQ(got.size, 0u);
-}
-
 }  // namespace

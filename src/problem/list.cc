@@ -77,7 +77,8 @@ bool List::Join(List&& later) {
 }
 
 bool List::ReserveFor(std::size_t textBytes) {
-  return lengths.Reserve(textBytes / 4 + 2 * MaxLengthBytes);
+  return (textBytes <= room || GrowText(textBytes)) &&
+         lengths.Reserve(textBytes / 4 + 2 * MaxLengthBytes);
 }
 
 bool List::GrowText(std::size_t n) {

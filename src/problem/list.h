@@ -66,8 +66,8 @@ class List {
   // so. Returns false, with both lists unchanged, when memory runs out.
   [[nodiscard]] bool Join(List&& later);
 
-  // Makes room for the lengths of the problems of about textBytes of text,
-  // so that a large list need not grow step by step.
+  // Makes room for the problems of about textBytes of text, so that a large
+  // list need not grow step by step.
   [[nodiscard]] bool ReserveFor(std::size_t textBytes);
 
   // Hands back the memory beyond what the problems use.

@@ -2,111 +2,108 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 #include <utility>
 
-#include "csv/record_reader.h"
-#include "csv/syntax.h"
-#include "platform/halves.h"
-#include "platform/thread.h"
+#include "csv/source.h"
 
 namespace problem {
 namespace {
 
-// The problems of one part of a file, packed into the front of that part.
-struct Part {
+// Blocks of the file read in order: a small file is one.
+constexpr std::size_t BlockSize = std::size_t{1} << 20;
+
+// Makes a list of the problems of a file's records, as they are read: the
+// loader's part in reading a file.
+class Loading {
+ public:
+  static constexpr bool KeepsPlaces = false;
+
+  // The records of one part of a file, each problem compacted into the
+  // part's own front, in a list that borrows the part's bytes and no more.
+  class Part {
+   public:
+    explicit Part(std::span<char> text) : problems(text) {}
+    [[nodiscard]] bool Reserve(std::size_t textBytes) { return problems.ReserveFor(textBytes); }
+    [[nodiscard]] bool Take(std::string_view question, std::string_view answer) {
+      return problems.Append({question, answer});
+    }
+
+   private:
+    friend class Loading;
+    List problems;
+  };
+
+  [[nodiscard]] bool Expect(std::uint64_t size) {
+    return (size < SIZE_MAX && problems.ReserveFor(static_cast<std::size_t>(size))) ||
+           OutOfMemory();
+  }
+
+  [[nodiscard]] bool Take(const csv::BlockReader& blocks) {
+    return problems.Append(New(blocks.Records().Fields())) || OutOfMemory();
+  }
+  void Refilling() {}
+  void End(const csv::BlockReader& blocks, csv::Outcome outcome) {
+    if (outcome == csv::Outcome::Error) {
+      error = blocks.Records().Error();
+      return;
+    }
+    problems.Shrink();
+    done = true;
+  }
+
+  // The parts' problems, joined in the block of the whole file.
+  [[nodiscard]] bool Join(platform::Region file, Part first, Part second) {
+    List whole(std::move(file));
+    if (!whole.Join(std::move(first.problems)) || !whole.Join(std::move(second.problems))) {
+      return false;
+    }
+    whole.Shrink();
+    problems = std::move(whole);
+    done = true;
+    return true;
+  }
+
+  // The problems, or the text of what ended the reading: a fault, a failure
+  // to read, or memory that ran out, which is a failure of the read.
+  [[nodiscard]] LoadedProblems Result(const platform::Reader& reader) && {
+    if (done) return {std::move(problems), std::nullopt};
+    if (outOfMemory) return {{}, platform::OutOfMemory(reader)};
+    return {{}, std::move(error)};
+  }
+
+  [[nodiscard]] List Problems() && { return std::move(problems); }
+
+ private:
+  bool OutOfMemory() {
+    outOfMemory = true;
+    return false;
+  }
+
   List problems;
-  std::size_t fields = 0;  // in each record; 0 while the part has none
-  bool sound = false;      // every byte read, as records, into problems
+  std::string error;
+  bool done = false;
+  bool outOfMemory = false;
 };
 
-void Parse(std::span<char> text, Part& part) {
-  csv::SoundReader records(text, /*minFields=*/2);
-  if (!part.problems.ReserveFor(text.size())) return;
-  for (;;) {
-    switch (records.Next()) {
-      case csv::Outcome::End:
-        part.fields = records.Width();
-        part.sound = true;
-        return;
-      case csv::Outcome::Error: return;
-      case csv::Outcome::Record:
-        if (!part.problems.Append({records.First(), records.Second()})) return;
-        break;
-    }
-  }
-}
+static_assert(csv::WholeConsumer<Loading>);
 
-// Below this size one thread reads the file and parses it: a second one
-// would cost more to start than it saves.
-constexpr std::uint64_t PartsFrom = std::uint64_t{4} << 20;
-
-// A large regular file read in two halves at once, then parsed in two parts
-// at once; nullopt for any other stream, or where anything but sound records
-// was met.
-std::optional<List> ReadInParts(platform::Reader& reader) {
-  std::optional<std::uint64_t> size = reader.SizeHint();
-  if (!size || *size < PartsFrom) return std::nullopt;
-  std::optional<platform::Halves> file = platform::ReadInHalves(reader, *size);
-  if (!file) return std::nullopt;
-  return ParseInParts(std::move(file->block), file->size, file->size / 2);
-}
-
-// The problems of the whole file, read and parsed by this thread alone.
-LoadedProblems ReadInOne(platform::Reader& reader) {
-  platform::Contents contents = platform::ReadAll(reader);
-  std::span<char> bytes(contents.text.data(), contents.size);
-  // A problem needs its question and its answer.
-  csv::RecordReader records(bytes, std::move(contents.error), /*minFields=*/2);
-  // The records are parsed in the block that holds the file, and each problem
-  // is compacted into the front of that same block: the file is held once.
-  List list(std::move(contents.text));
-  // Memory that runs out while the file is read in is a failure of the read.
-  if (!list.ReserveFor(bytes.size())) return {{}, platform::OutOfMemory(reader)};
-  for (;;) {
-    switch (records.Next()) {
-      case csv::Outcome::End: list.Shrink(); return {std::move(list), std::nullopt};
-      case csv::Outcome::Error: return {{}, records.Error()};
-      case csv::Outcome::Record:
-        if (!list.Append(New(records.Fields()))) return {{}, platform::OutOfMemory(reader)};
-        break;
-    }
-  }
-}
+// A problem needs its question and its answer.
+constexpr std::size_t MinFields = 2;
 
 }  // namespace
 
 std::optional<List> ParseInParts(platform::Region block, std::size_t size, std::size_t middle) {
-  char* text = block.data();
-  std::size_t split = csv::LineAfter({text, size}, middle);
-  // Each part is parsed as a text of its own, and its problems are packed
-  // into its own front, in a list that borrows the part's bytes and no more:
-  // neither thread touches a byte of the other's part.
-  List whole(std::move(block));
-  Part first{List(std::span<char>(text, split))};
-  Part second{List(std::span<char>(text + split, size - split))};
-  platform::AtOnce(
-      [&] {
-        Parse({text, split}, first);
-      },
-      [&] {
-        Parse({text + split, size - split}, second);
-      });
-  // A guess that fell inside a quoted field leaves the first part ending
-  // inside it, which is a fault there; every other fault is one anywhere.
-  if (!first.sound || !second.sound) return std::nullopt;
-  if (first.fields != 0 && second.fields != 0 && first.fields != second.fields) {
-    return std::nullopt;
-  }
-  if (!whole.Join(std::move(first.problems)) || !whole.Join(std::move(second.problems))) {
-    return std::nullopt;
-  }
-  whole.Shrink();
-  return whole;
+  Loading loading;
+  if (!csv::ParseInParts(std::move(block), size, middle, MinFields, loading)) return std::nullopt;
+  return std::move(loading).Problems();
 }
 
 LoadedProblems ReadProblems(platform::Reader& reader) {
-  if (std::optional<List> list = ReadInParts(reader)) return {std::move(*list), std::nullopt};
-  return ReadInOne(reader);
+  Loading loading;
+  csv::Read(reader, loading, MinFields, BlockSize);
+  return std::move(loading).Result(reader);
 }
 
 }  // namespace problem

@@ -26,11 +26,10 @@ struct LoadedProblems {
 [[nodiscard]] LoadedProblems ReadProblems(platform::Reader& reader);
 
 // The problems of the size bytes of text at the front of block, parsed in two
-// parts at once: the second starts after the first line feed at or after
-// middle, in the hope that this is where a record starts. nullopt unless both
-// parts hold nothing but sound records of one width, so that no fault, and no
-// wrong guess, can be reported from here: the file is then read again in one
-// part, whose report is exact. Parses in place: the bytes change either way.
+// parts at once, as a large file is: the second starts after the first line
+// feed at or after middle. nullopt unless both parts hold nothing but sound
+// records of one width; the file is then read again in order, which reports
+// exactly. Parses in place: the bytes change either way.
 [[nodiscard]] std::optional<List> ParseInParts(platform::Region block, std::size_t size,
                                                std::size_t middle);
 

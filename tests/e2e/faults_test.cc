@@ -151,7 +151,7 @@ TEST_F(Faults, SystemCallsThatFailEndInTheirReport) {
       {"open:5", "Could not open file open problems.csv: input/output error"},
       {"open:4", ""},   // interrupted: opened again
       {"fstat:5", ""},  // no size known: read as a pipe would be
-      // The block for the file's bytes, then the one for the problems' lengths.
+      // The block for the problems' texts, then the one for their lengths.
       {"mmap:12", "Error reading CSV: read problems.csv: cannot allocate memory"},
       {"mmap:12:1", "Error reading CSV: read problems.csv: cannot allocate memory"},
   };
@@ -184,13 +184,14 @@ TEST_F(Faults, ProblemsThatOutgrowMemoryEndInTheReport) {
   std::string many;
   for (int i = 0; i < 100000; ++i) many += ",\n";
   Write("problems.csv", many);
-  // Blocks grow by remapping, or on the plain POSIX path by a new mapping.
-  ExpectReport(RunWithFaults(Quiz(), {"QUIZ_TEST_FAIL=mremap:12,mmap:12:2"}), "",
+  // Blocks grow by remapping, or on the plain POSIX path by a new mapping
+  // (after the texts', the lengths' and the one the file is read into).
+  ExpectReport(RunWithFaults(Quiz(), {"QUIZ_TEST_FAIL=mremap:12,mmap:12:3"}), "",
                "Error reading CSV: read problems.csv: cannot allocate memory");
 }
 
-// A FIFO's size is not known: the block grows as the bytes come, until
-// memory runs out.
+// A FIFO's size is not known: memory for its problems is taken as the bytes
+// come, until there is none.
 TEST_F(Faults, AProblemFileThatOutgrowsMemoryEndsInTheReport) {
   SKIP_IF_STATIC();
   std::thread writer = FeedFifo("fifo.csv", std::string(200000, 'q') + ",a\n", 200003);

@@ -111,8 +111,10 @@ class Reading {
   }
 
   // Takes the record just read into the chunk, with every place its
-  // findings need, while the block still holds it.
-  bool Take(const csv::BlockReader& blocks) {
+  // findings need, while the block still holds it. Inlined into the reading
+  // loop, which calls it for every record and is too large for the compiler
+  // to take it in on its own.
+  [[gnu::always_inline]] bool Take(const csv::BlockReader& blocks) {
     if (chunk->count == Chunk::Size) {
       Close(*chunk, blocks);
       chunk = &hand(*chunk);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,26 +42,62 @@ constexpr std::string_view Help =
 class Output {
  public:
   void Add(std::string_view s) {
-    buffer.append(s);
-    if (buffer.size() >= (std::size_t{64} << 10)) Flush();
+    char* at = Room(s.size());
+    Put(at, s);
+    used += s.size();
   }
-  void Add(std::int64_t n) {
-    char digits[24];
-    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
-    (void)ec;  // 24 characters hold any 64-bit number
-    Add(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+
+  // A finding's line: FILE:LINE:COLUMN: SEVERITY: TEXT, or FILE: SEVERITY:
+  // TEXT for one about the whole file; room is made once for all of it.
+  void Add(std::string_view file, const check::Finding& f) {
+    constexpr std::size_t Digits = 20;  // of any 64-bit number
+    char* start = Room(file.size() + 2 * (1 + Digits) + sizeof ": warning: " + f.text.size() + 1);
+    char* at = start;
+    Put(at, file);
+    if (f.line > 0) {
+      *at++ = ':';
+      at = std::to_chars(at, at + Digits, f.line).ptr;
+      *at++ = ':';
+      at = std::to_chars(at, at + Digits, f.column).ptr;
+    }
+    switch (f.severity) {
+      case check::Severity::Error: Put(at, ": error: "); break;
+      case check::Severity::Warning: Put(at, ": warning: "); break;
+      case check::Severity::Note: Put(at, ": note: "); break;
+    }
+    Put(at, f.text);
+    *at++ = '\n';
+    used += static_cast<std::size_t>(at - start);
   }
+
   void Flush() {
-    if (buffer.empty()) return;
-    if (std::optional<std::string> error = platform::Stdout().Write(buffer)) {
+    if (used == 0) return;
+    if (std::optional<std::string> error = platform::Stdout().Write({buffer.data(), used})) {
       (void)platform::Stderr().Write("quiz-check: " + *error + "\n");  // nowhere else to tell
       _exit(2);
     }
-    buffer.clear();
+    used = 0;
   }
 
  private:
-  std::string buffer;
+  static constexpr std::size_t Size = std::size_t{64} << 10;
+
+  // Where n more bytes can be written, the buffer written out first when it
+  // has not room for them, and grown when it never could.
+  char* Room(std::size_t n) {
+    if (buffer.size() - used < n) {
+      Flush();
+      if (buffer.size() < n) buffer.resize(n);
+    }
+    return buffer.data() + used;
+  }
+  static void Put(char*& at, std::string_view s) {
+    std::memcpy(at, s.data(), s.size());
+    at += s.size();
+  }
+
+  std::vector<char> buffer = std::vector<char>(Size);
+  std::size_t used = 0;
 };
 
 std::string Count(std::uint64_t n, std::string_view noun) {
@@ -80,22 +117,7 @@ std::string Count(std::uint64_t n, std::string_view noun) {
 // Checks one file and prints its findings; returns its exit status.
 int CheckFile(const std::string& name, bool quiet, Output& out) {
   check::Summary summary;
-  auto print = [&](const check::Finding& f) {
-    out.Add(name);
-    if (f.line > 0) {
-      out.Add(":");
-      out.Add(f.line);
-      out.Add(":");
-      out.Add(f.column);
-    }
-    switch (f.severity) {
-      case check::Severity::Error: out.Add(": error: "); break;
-      case check::Severity::Warning: out.Add(": warning: "); break;
-      case check::Severity::Note: out.Add(": note: "); break;
-    }
-    out.Add(f.text);
-    out.Add("\n");
-  };
+  auto print = [&](const check::Finding& f) { out.Add(name, f); };
   if (name == "-") {
     summary = check::Check(platform::Stdin(), print);
   } else {

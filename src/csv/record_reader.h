@@ -116,9 +116,7 @@ class Reader {
   [[nodiscard]] std::span<char> Unread() const { return {pos, end}; }
 
   // Whether a field of the record was quoted, once KeepPositions is on.
-  [[nodiscard]] bool Quoted(std::size_t field) const requires exact {
-    return starts[field].quoted;
-  }
+  [[nodiscard]] bool Quoted(std::size_t field) const requires exact { return starts[field].quoted; }
 
   // Where the byte at offset in the value of a field of the record stands in
   // the text, once KeepPositions is on: a quoted field's value lacks its

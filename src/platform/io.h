@@ -12,7 +12,6 @@
 #include <string>
 #include <string_view>
 
-
 namespace platform {
 
 // The outcome of one read request.

@@ -86,8 +86,7 @@ void* Remap(char* base, std::size_t length, std::size_t wanted) {
 }  // namespace
 
 Region::Region(Region&& other) noexcept
-    : base(std::exchange(other.base, nullptr)),
-      length(std::exchange(other.length, 0)) {}
+    : base(std::exchange(other.base, nullptr)), length(std::exchange(other.length, 0)) {}
 
 Region& Region::operator=(Region&& other) noexcept {
   if (this != &other) {

@@ -36,8 +36,10 @@ class Loading {
   };
 
   [[nodiscard]] bool Expect(std::uint64_t size) {
-    return (size < SIZE_MAX && problems.ReserveFor(static_cast<std::size_t>(size))) ||
-           OutOfMemory();
+    // A file larger than the address space cannot be held: said at once,
+    // rather than after reading all that fits.
+    if (size >= SIZE_MAX) return OutOfMemory();  // GCOVR_EXCL_BR_LINE: 32-bit machines only
+    return problems.ReserveFor(static_cast<std::size_t>(size)) || OutOfMemory();
   }
 
   [[nodiscard]] bool Take(const csv::BlockReader& blocks) {

@@ -200,26 +200,37 @@ TEST_F(Faults, AProblemFileThatOutgrowsMemoryEndsInTheReport) {
   ExpectReport(r, "", "Error reading CSV: read fifo.csv: cannot allocate memory");
 }
 
-// A file large enough to be read in two parts at once is read in one part
+// A file large enough to be read in two parts at once is read in order
 // when anything of the two-part read fails: no thread to be had, no read at
-// an offset, no memory for the block or for a part's lengths.
-TEST_F(Faults, ALargeFileIsReadInOnePartWhenTheTwoPartReadCannotBeHad) {
+// an offset, no memory for the block, for a part's lengths or for joining
+// the parts' lengths.
+TEST_F(Faults, ALargeFileIsReadInOrderWhenTheTwoPartReadCannotBeHad) {
   SKIP_IF_STATIC();
-  std::string many;
-  for (int i = 0; many.size() < (std::size_t{6} << 20); ++i) many += "q,a\n";
-  Write("problems.csv", many);
+  // Records of 4 bytes, whose lengths outgrow what each part reserves for
+  // them; and of 12, whose lengths fit there, and grow only when joined.
+  std::string tiny, twelve;
+  for (int i = 0; tiny.size() < (std::size_t{6} << 20); ++i) tiny += "q,a\n";
+  for (int i = 0; twelve.size() < (std::size_t{6} << 20); ++i) {
+    twelve += "q" + std::to_string(1000000 + i).substr(1) + ",aaa\n";
+  }
+  struct Case {
+    const std::string& file;
+    std::string fault;
+  };
+  const Case cases[] = {
+      {tiny, "pthread_create:11,pthread_create:11:1"},  // neither the reads nor the parts get one
+      {tiny, "pread64:5"},
+      {tiny, "mmap:12"},      // the block of the file
+      {tiny, "mmap:12:1"},    // a part's lengths
+      {tiny, "mremap:12"},    // a part's lengths, growing
+      {twelve, "mremap:12"},  // the lengths of the parts, joined
+  };
   Invocation how = Quiz({"-timer", "0"});
   how.input = "\n";
-  const std::string faults[] = {
-      "pthread_create:11,pthread_create:11:1",  // neither the reads nor the parts get one
-      "pread64:5",
-      "mmap:12",    // the block of the file
-      "mmap:12:1",  // a part's lengths
-      "mremap:12",  // a part's lengths, growing
-  };
-  for (const std::string& fault : faults) {
-    SCOPED_TRACE(fault);
-    Result r = RunWithFaults(how, {"QUIZ_TEST_FAIL=" + fault});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault + " on records of " + std::to_string(c.file.find('\n') + 1) + " bytes");
+    Write("problems.csv", c.file);
+    Result r = RunWithFaults(how, {"QUIZ_TEST_FAIL=" + c.fault});
     EXPECT_EQ(r.out, "Ready to start?\nYou got 0 questions right!\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);

@@ -267,8 +267,7 @@ void Reader<D>::Feed(std::span<char> text, bool last,
 template <Detail D>
 Position Reader<D>::PlaceOf(std::size_t field, std::size_t offset) const
     requires(D == Detail::Exact) {
-  if (positions.size() != starts.size()) CountPositions();
-  Position at = positions[field];
+  Position at = Counted()[field];
   std::string_view before = fields[field].substr(0, offset);
   if (!starts[field].quoted) {
     at.column += static_cast<std::int64_t>(utf8::Count(before));

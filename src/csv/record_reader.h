@@ -97,10 +97,7 @@ class Reader {
   // pay for it. The columns are counted when first asked for, and only then,
   // unless the record has fields to unquote in place: those are counted first.
   void KeepPositions() requires exact { keepPositions = true; }
-  [[nodiscard]] std::span<const Position> Positions() const requires exact {
-    if (positions.size() != starts.size()) CountPositions();
-    return positions;
-  }
+  [[nodiscard]] std::span<const Position> Positions() const requires exact { return Counted(); }
 
   // Where the fault that Error() describes lies: at the start of the record
   // of the wrong width, or where a parse error is reported. nullopt for a
@@ -147,6 +144,11 @@ class Reader {
   void Keep(char* raw, std::size_t size, bool rewrite);
   void KeepPosition(const char* at);
   void CountPositions() const;
+  // The places of the record's fields, counted now if they are not yet.
+  [[nodiscard]] const std::vector<Position>& Counted() const {
+    if (positions.size() != starts.size()) CountPositions();
+    return positions;
+  }
   [[nodiscard]] std::int64_t Column(const char* at) const;
   // The fault, at a line and a column: exact readers say what and where.
   Outcome Fail(Fault fault, std::int64_t faultLine, std::int64_t column);

@@ -114,15 +114,11 @@ template <WholeConsumer C>
   std::size_t split = LineAfter({text, size}, middle);
   // Each part is parsed as a text of its own: neither thread touches a byte
   // of the other's part.
-  detail::PartRead<Part> first{Part(std::span<char>(text, split))};
-  detail::PartRead<Part> second{Part(std::span<char>(text + split, size - split))};
-  platform::AtOnce(
-      [&] {
-        detail::ParsePart({text, split}, minFields, first);
-      },
-      [&] {
-        detail::ParsePart({text + split, size - split}, minFields, second);
-      });
+  std::span<char> firstText(text, split), secondText(text + split, size - split);
+  detail::PartRead<Part> first{Part(firstText)};
+  detail::PartRead<Part> second{Part(secondText)};
+  platform::AtOnce([&] { detail::ParsePart(firstText, minFields, first); },
+                   [&] { detail::ParsePart(secondText, minFields, second); });
   // A guess that fell inside a quoted field leaves the first part ending
   // inside it, which is a fault there; every other fault is one anywhere.
   if (!first.sound || !second.sound) return false;

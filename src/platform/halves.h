@@ -18,8 +18,8 @@ struct Halves {
   std::size_t size = 0;
 };
 
-// Reads a regular file of the given size from offset 0 to its end, in two
-// halves at once, one a thread. nullopt where that cannot be done: a stream
+// Reads a regular file of the given size from the stream's position to its
+// end, in two halves at once, one a thread. nullopt where that cannot be done: a stream
 // that cannot be read at an offset, a failed read, a file whose size is not
 // the one given, or no memory. The caller then reads the stream in order,
 // from where it stands, and meets whatever failure there is itself.

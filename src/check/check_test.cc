@@ -91,6 +91,9 @@ TEST(Check, FindsEachTrapOnItsField) {
        {"1:6 " + Bell, "2:2 warning: " + Control("000D"),
         "2:5 warning: the answer holds a control character (U+009B), which players can hardly "
         "type"}},
+      // An answer on the line where a question of two lines ends: counted
+      // from that line's start.
+      {"\"x\nyz\",a b\n", {"2:5 " + TwoWords}},
       // Controls past a question's first eight bytes, among other
       // characters than ASCII: DEL, and a C1 control.
       {"What is this\x7F?,a\nQuelle ville \xC3\xA0 \xC2\x9B?,b\n",

@@ -8,6 +8,28 @@ include(GNUInstallDirs)
 set(QUIZ_MAINTAINER "quiz maintainers <maintainers@users.noreply.c-seed-6866ef0a.example>")
 set(programs quiz quiz-check)
 
+# Completions where each shell looks for those of installed programs. zsh
+# searches its vendor folder under /usr only.
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  set(zsh_completions ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+else()
+  set(zsh_completions ${CMAKE_INSTALL_DATADIR}/zsh/site-functions)
+endif()
+
+# An install other than the Debian package's keeps the means to undo it under
+# its prefix (dpkg keeps its own).
+set(record_code "
+  set(QUIZ_FOLDERS \"${CMAKE_INSTALL_BINDIR};${CMAKE_INSTALL_MANDIR}/man1;${CMAKE_INSTALL_DATADIR}/quiz;\
+${CMAKE_INSTALL_DATADIR}/bash-completion/completions;${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d;\
+${zsh_completions};${CMAKE_INSTALL_DOCDIR}\")
+  set(QUIZ_RECORD \"${CMAKE_INSTALL_DATADIR}/quiz/uninstall.cmake\")
+  set(QUIZ_SOURCE_DIR \"${PROJECT_SOURCE_DIR}\")
+  set(QUIZ_BINARY_DIR \"${PROJECT_BINARY_DIR}\")
+  include(\"${PROJECT_SOURCE_DIR}/cmake/InstallRecord.cmake\")")
+if(NOT QUIZ_DEBIAN)
+  install(CODE "set(QUIZ_STEP begin) ${record_code}")
+endif()
+
 install(TARGETS quiz_program quiz_check_program RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # A stripped install (cmake --install --strip, and the package) also drops the
 # compiler's version notes.
@@ -28,7 +50,6 @@ foreach(program ${programs})
   install(CODE "
     set(QUIZ_PAGE ${program})
     set(QUIZ_SOURCE_DIR \"${PROJECT_SOURCE_DIR}\")
-    set(QUIZ_WORK_DIR \"${PROJECT_BINARY_DIR}/man\")
     set(QUIZ_DATADIR \"${CMAKE_INSTALL_DATADIR}\")
     set(QUIZ_MANDIR \"${CMAKE_INSTALL_MANDIR}\")
     set(QUIZ_SOURCE_DATE \"${QUIZ_SOURCE_DATE}\")
@@ -36,17 +57,16 @@ foreach(program ${programs})
     set(GZIP \"${GZIP}\")
     include(\"${PROJECT_SOURCE_DIR}/cmake/InstallManPage.cmake\")")
 endforeach()
+# The build folder has them too, naming the samples of the source folder, for
+# `man -l` before any install.
+set(QUIZ_FULL_DATADIR ${PROJECT_SOURCE_DIR}/samples)
+foreach(program ${programs})
+  configure_file(man/${program}.1.in ${PROJECT_BINARY_DIR}/man/${program}.1 @ONLY)
+endforeach()
 
 install(FILES problems.csv samples/multiplication.csv samples/capitals.csv samples/quoting.csv
         DESTINATION ${CMAKE_INSTALL_DATADIR}/quiz)
 
-# Completions where each shell looks for those of installed programs. zsh
-# searches its vendor folder under /usr only.
-if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
-  set(zsh_completions ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
-else()
-  set(zsh_completions ${CMAKE_INSTALL_DATADIR}/zsh/site-functions)
-endif()
 foreach(program ${programs})
   install(FILES completion/${program}.bash
           DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME ${program})
@@ -70,6 +90,7 @@ if(QUIZ_DEBIAN)
           RENAME quiz)
 else()
   install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(CODE "set(QUIZ_STEP end) ${record_code}")
 endif()
 
 set(CPACK_PACKAGE_NAME quiz)
@@ -89,6 +110,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Completion in bash needs the bash-completion package to load it.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS bash-completion)
 # What cpack does beyond these settings: the source's date for every file, and
 # the one way the Debian package is built.
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackProject.cmake)

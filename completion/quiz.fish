@@ -1,9 +1,17 @@
 # fish completion for quiz: options as the usage text writes them, problem
 # files (*.csv) and folders after -file, nothing after -timer.
 
+# Problem files, and folders to look into, each described as what it is.
 function __quiz_problem_files
     set -l token (commandline -ct | string replace -r -- '^--?file=' '')
-    string match -r -- '^[^\t]*(?:/|\.csv)(?:\t.*)?$' (complete -C "__fish_command_without_completions $token")
+    for candidate in (complete -C "__fish_command_without_completions $token" | string replace -r -- '\t.*' '')
+        switch $candidate
+            case '*/'
+                printf '%s\tFolder\n' $candidate
+            case '*.csv'
+                printf '%s\n' $candidate
+        end
+    end
 end
 
 complete -c quiz -f

@@ -1,10 +1,14 @@
 #!/bin/sh
-# The shell completions, in the real shells, over a folder of problem files.
-#   completion_test.sh SHELL COMPLETION_DIR
+# The shell completions, in the real shells, over a folder of problem files;
+# then as the shell finds them after an install to ~/.local, set up as the
+# README says.
+#   completion_test.sh SHELL COMPLETION_DIR BUILD_DIR README
 # Ends with status 77 (skipped) when SHELL is not installed.
 set -eu
 shell=$1
 completions=$(cd "$2" && pwd)
+build=$3
+readme=$4
 if ! command -v "$shell" >/dev/null 2>&1; then
   echo "completion test: $shell is not installed; skipped (tools/bootstrap $shell installs it)"
   exit 77
@@ -30,6 +34,13 @@ expect() {
 
 nl='
 '
+# install_home: installs the build to ~/.local of a home of the test's own.
+home=$dir/home
+install_home() {
+  mkdir -p "$home"
+  cmake --install "$build" --prefix "$home/.local" >/dev/null
+}
+
 case $shell in
   bash)
     # Words as bash splits the line ("=" is a word of its own), the first the
@@ -66,6 +77,22 @@ case $shell in
     expect "check: files" "a.csv${nl}b.csv${nl}sub${nl}with space.csv" "$(complete_bash quiz-check '')"
     expect "check: more files" "sub/c.csv" "$(complete_bash quiz-check --quiet a.csv sub/)"
     expect "check: no options after --" "" "$(complete_bash quiz-check -- -)"
+
+    # Installed to ~/.local, the bash-completion package loads them, with the
+    # programs on PATH.
+    loader=/usr/share/bash-completion/bash_completion
+    if [ -f "$loader" ]; then
+      install_home
+      out=$(HOME=$home PATH=$home/.local/bin:$PATH bash --norc --noprofile -c '
+        . "$1"
+        for program in quiz quiz-check; do
+          _completion_loader "$program"
+          complete -p "$program"
+        done' bash "$loader" 2>&1) || true
+      expect "loaded from ~/.local" "complete -F _quiz quiz${nl}complete -F _quiz_check quiz-check" "$out"
+    else
+      echo "completion test: bash-completion is not installed: its loading from ~/.local is not tried"
+    fi
     ;;
   fish)
     # The line's first word is the program whose script is loaded.
@@ -84,6 +111,17 @@ case $shell in
     expect "check: options" "--quiet$nl--help$nl--version" "$(complete_fish 'quiz-check --')"
     expect "check: files" "a.csv${nl}b.csv${nl}sub/${nl}with space.csv" "$(complete_fish 'quiz-check ')"
     expect "check: files in a folder" "sub/c.csv" "$(complete_fish 'quiz-check a.csv sub/')"
+    # A folder is offered to look into, not described as a problem file.
+    expect "descriptions after -file" "a.csv	Questions file${nl}b.csv	Questions file${nl}sub/	Folder" \
+      "$(fish --no-config -c "source '$completions/quiz.fish'; complete -C'quiz -file '" | grep -v space)"
+
+    # Installed to ~/.local, fish finds them in its own folder there, once the
+    # programs are on PATH (its configuration, the test's empty one, sets
+    # where it looks).
+    install_home
+    out=$(env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" PATH="$home/.local/bin:$PATH" \
+      fish -c "complete -C'quiz -t'; complete -C'quiz-check --q'" | cut -f1)
+    expect "found in ~/.local" "-timer${nl}--quiet" "$out"
     ;;
   zsh)
     # Loaded by compinit from the folder, as the shell finds it once installed.
@@ -95,6 +133,16 @@ case $shell in
       autoload +X _quiz _quiz-check || exit 1
       print loaded' zsh "$completions" "$dir" 2>&1) || true
     expect "loads" "loaded" "$out"
+
+    # Installed to ~/.local, found through the line the README gives for ~/.zshrc.
+    line=$(grep -m1 '^fpath=(~/.local/share/zsh/site-functions' "$readme") || true
+    [ -n "$line" ] || { echo "completion test: the README gives no fpath line for zsh" >&2; exit 1; }
+    install_home
+    out=$(HOME=$home zsh -f -c "
+      $line
+      autoload -Uz compinit && compinit -u -d \"\$HOME/zcompdump\"
+      print -r -- \$_comps[quiz] \$_comps[quiz-check]" 2>&1) || true
+    expect "found in ~/.local with the README's fpath line" "_quiz _quiz-check" "$out"
     ;;
   *)
     echo "completion test: no test for $shell" >&2

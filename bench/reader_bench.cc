@@ -41,7 +41,7 @@ class MemoryReader final : public platform::Reader {
 };
 
 // Records parsed in place; the copy that each pass needs is not timed.
-void RecordReader(benchmark::State& state, bench::Kind kind) {
+void ExactReader(benchmark::State& state, bench::Kind kind) {
   const std::string& text = Text(kind);
   std::vector<char> work(text.size());
   std::size_t fields = 0;
@@ -49,15 +49,15 @@ void RecordReader(benchmark::State& state, bench::Kind kind) {
     state.PauseTiming();
     std::memcpy(work.data(), text.data(), text.size());
     state.ResumeTiming();
-    csv::RecordReader r(work);
+    csv::ExactReader r(work);
     while (r.Next() == csv::Outcome::Record) fields += r.Fields().size();
     if (!r.Error().empty()) state.SkipWithError("the generated text does not parse");
   }
   benchmark::DoNotOptimize(fields);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
-BENCHMARK_CAPTURE(RecordReader, short, bench::Kind::Short)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RecordReader, mixed, bench::Kind::Mixed)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ExactReader, short, bench::Kind::Short)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ExactReader, mixed, bench::Kind::Mixed)->Unit(benchmark::kMillisecond);
 
 // The whole load: reading into fresh memory, parsing, and keeping the problems.
 void LoadProblems(benchmark::State& state, bench::Kind kind) {

@@ -34,7 +34,7 @@ struct Parsed {
 };
 
 Parsed Parse(std::string text, std::optional<std::string> readError, std::size_t minFields = 1) {
-  csv::RecordReader r(text, readError, minFields);
+  csv::ExactReader r(text, readError, minFields);
   Parsed p;
   for (;;) {
     csv::Outcome o = r.Next();
@@ -63,7 +63,7 @@ void CheckAgainstReference(const std::string& text, const std::optional<std::str
 // The lean reader, on its own copy of text: what the exact one read, but for
 // the fields after the second, and a stop at its fault.
 void CheckLean(std::string text, const Parsed& whole) {
-  csv::SoundReader r(text);
+  csv::LeanReader r(text);
   std::size_t i = 0;
   for (;; ++i) {
     csv::Outcome o = r.Next();

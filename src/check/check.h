@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "csv/source.h"
 #include "platform/io.h"
 
 namespace check {
@@ -24,6 +25,8 @@ struct Finding {
   std::string text;
 };
 
+// What a check found in one stream: the problems it read (up to a fault,
+// which ends the reading), and its errors and warnings, notes aside.
 struct Summary {
   std::uint64_t problems = 0;
   std::uint64_t errors = 0;
@@ -35,7 +38,7 @@ struct Summary {
 // kept to compare later ones with; past that budget, a question of a regular
 // file is read again from the file when a later one may be the same.
 struct Limits {
-  std::size_t block = std::size_t{1} << 20;
+  std::size_t block = csv::BlockSize;
   std::size_t keptTexts = std::size_t{16} << 20;
 };
 

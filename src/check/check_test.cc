@@ -316,6 +316,26 @@ TEST(Check, FindsRepeatsAcrossManyBlocks) {
   }
 }
 
+// A stream that tells its size but cannot be read at an offset keeps every
+// question's text, whatever the budget: each repeat is found, and nothing
+// is said of a change.
+TEST(Check, KeepsTheTextsOfAStreamThatCannotBeReadAgain) {
+  std::string file;
+  for (int i = 0; i < 3000; ++i) file += "question " + std::to_string(i % 1000) + ",x\n";
+  const Checked want = CheckText(file);
+  ASSERT_EQ(want.findings.size(), 2000u);
+  for (std::size_t block : {std::size_t{4096}, file.size()}) {
+    SCOPED_TRACE(block);
+    StringReader r(file);
+    r.WithSizeHint(file.size());
+    Checked got;
+    got.summary = check::Check(r, [&](const check::Finding& f) { got.findings.push_back(Line(f)); },
+                               {.block = block, .keptTexts = 0});
+    EXPECT_EQ(got.findings, want.findings);
+    EXPECT_EQ(got.summary.errors, 0u);
+  }
+}
+
 // A record longer than a block: the block grows to hold it. And records of
 // many lengths after a long one, which leave the grown block a little room
 // after their start: read to the end of the block, and on.

@@ -7,9 +7,13 @@
 
 namespace csv {
 
-BlockReader::BlockReader(platform::Reader& stream, std::size_t minFields, std::size_t blockSize)
+BlockReader::BlockReader(platform::Reader& stream, std::size_t minFields, std::size_t blockSize,
+                         bool atOffsets)
     // No block yet: the first Next gives End, and the first Refill reads one.
-    : stream(stream), blockSize(blockSize), records({}, std::nullopt, minFields) {}
+    : stream(stream),
+      blockSize(blockSize),
+      atOffsets(atOffsets),
+      records({}, std::nullopt, minFields) {}
 
 bool BlockReader::Refill() {
   if (ended) return false;
@@ -21,6 +25,7 @@ bool BlockReader::Refill() {
   if (block.capacity() - kept < std::max<std::size_t>(blockSize / 2, 1) &&
       !block.Reserve(kept + blockSize)) {
     ended = true;
+    outOfMemory = true;
     records.Feed({block.data(), 0}, /*last=*/true, platform::OutOfMemory(stream));
     return true;
   }
@@ -36,31 +41,42 @@ std::size_t BlockReader::Fill(std::size_t kept) {
   std::size_t got = 0;
   while (got < blockSize && kept + got < block.capacity()) {
     std::span<char> into(block.data() + kept + got, block.capacity() - kept - got);
-    std::optional<platform::ReadResult> r;
-    if (atOffsets) {
-      r = stream.ReadAt(into, streamOffset);
-      // A stream that cannot be read at an offset, not even at its start, is
-      // read in order, and meets its failure there if it has one.
-      if (r && r->error && streamOffset == 0) r.reset();
-      atOffsets = r.has_value();
-    }
-    if (!r) r = stream.Read(into);
-    if (r->error) {
-      error = std::move(r->error);
+    platform::ReadResult r =
+        atOffsets ? stream.ReadAt(into, streamOffset).value_or(platform::ReadResult{})
+                  : stream.Read(into);
+    if (r.error) {
+      error = std::move(r.error);
       ended = true;
       break;
     }
-    if (r->count == 0) {
+    if (r.count == 0) {
       ended = true;
       break;
     }
-    for (std::size_t i = 0; headSize < sizeof head && i < r->count; ++i) {
+    for (std::size_t i = 0; headSize < sizeof head && i < r.count; ++i) {
       head[headSize++] = into[i];
     }
-    got += r->count;
-    streamOffset += r->count;
+    got += r.count;
+    streamOffset += r.count;
   }
   return got;
+}
+
+Ending BlockReader::Ended(Outcome outcome, bool firstRecord) const {
+  Ending ending;
+  ending.head = {head, headSize};
+  if (outcome != Outcome::Error) return ending;
+  ending.text = records.Error();
+  if (std::optional<Fault> fault = records.FaultKind()) {
+    ending.kind = Ending::Kind::Fault;
+    ending.fault = fault;
+    ending.at = *records.FaultPlace();
+    ending.record = Current();
+    ending.firstRecord = firstRecord;
+  } else {
+    ending.kind = outOfMemory ? Ending::Kind::OutOfMemory : Ending::Kind::ReadFailure;
+  }
+  return ending;
 }
 
 }  // namespace csv

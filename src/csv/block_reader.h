@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "csv/record.h"
 #include "csv/record_reader.h"
 #include "platform/io.h"
 #include "platform/region.h"
@@ -17,21 +18,25 @@ namespace csv {
 
 // Reads the records of a stream, exactly, into a block that holds the record
 // being read and those after it in the block: never the whole stream, but a
-// record as long as it is, which the block grows to hold. A stream that can
-// be read at an offset (a regular file) is read that way and its position
-// left where it was, so that a text can be read again from its offset.
+// record as long as it is, which the block grows to hold. The source of
+// records reads through it (csv/source.h).
 class BlockReader {
  public:
-  // minFields as for RecordReader. A block is blockSize bytes, unless a
-  // record is longer.
-  BlockReader(platform::Reader& stream, std::size_t minFields, std::size_t blockSize);
+  // minFields as for ExactReader. A block is blockSize bytes, unless a
+  // record is longer. With atOffsets the stream is read at offsets from its
+  // position, which stays where it was, so that a text can be read again
+  // there; a stream that then stops offering such reads is taken to end.
+  BlockReader(platform::Reader& stream, std::size_t minFields, std::size_t blockSize,
+              bool atOffsets);
   BlockReader(const BlockReader&) = delete;
   BlockReader& operator=(const BlockReader&) = delete;
 
-  // The next record of the block: Record, the record is held by Records()
-  // until the next call; End, no whole record is left in the block: Refill,
-  // then Next again. Error: as for RecordReader, a read failure included.
+  // The next record of the block: Record, the record is held by Records(),
+  // and Current() hands it on, until the next call; End, no whole record is
+  // left in the block: Refill, then Next again. Error: as for ExactReader, a
+  // read failure included.
   [[nodiscard]] Outcome Next() { return records.Next(); }
+  [[nodiscard]] Record Current() const { return {records, block.data(), blockOffset}; }
 
   // Reads the next block, after the part of a record left over from the
   // last one, moving that part to the block's front: the texts of the
@@ -39,19 +44,12 @@ class BlockReader {
   // has nothing more to give.
   [[nodiscard]] bool Refill();
 
-  [[nodiscard]] RecordReader& Records() { return records; }
-  [[nodiscard]] const RecordReader& Records() const { return records; }
+  [[nodiscard]] ExactReader& Records() { return records; }
 
-  // Where a byte of the block lies in the stream, from the stream's position
-  // when reading began.
-  [[nodiscard]] std::uint64_t OffsetOf(const char* p) const {
-    return blockOffset + static_cast<std::uint64_t>(p - block.data());
-  }
-  // The stream's first bytes read so far, up to four.
-  [[nodiscard]] std::string_view Head() const { return {head, headSize}; }
-
-  // Whether the stream can be read at an offset again.
-  [[nodiscard]] bool ReadsAtOffsets() const { return atOffsets; }
+  // How the reading ended, once Next gave Error, or End with nothing left to
+  // Refill; firstRecord: no record was handed on before. Valid until the
+  // reader changes.
+  [[nodiscard]] Ending Ended(Outcome outcome, bool firstRecord) const;
 
  private:
   // Reads into the block after its first kept bytes, a block's worth or
@@ -66,10 +64,11 @@ class BlockReader {
   std::uint64_t streamOffset = 0;  // of the next byte to read
   char head[4] = {};
   std::size_t headSize = 0;
-  bool atOffsets = true;
+  bool atOffsets;
   bool ended = false;
+  bool outOfMemory = false;
   std::optional<std::string> error;
-  RecordReader records;
+  ExactReader records;
 };
 
 }  // namespace csv

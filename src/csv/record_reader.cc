@@ -13,18 +13,11 @@ Outcome Reader<D>::Next() {
   // return and a line feed, or the carriage return that ends the input,
   // which is dropped.
   for (;;) {
-    if (pos == end) return readError ? FailRead() : Outcome::End;
-    if (*pos == '\n') {
-      ++pos;
-      ++breaks;
-    } else if (*pos == '\r' && pos + 1 == end && !Cut()) {
-      ++pos;
-    } else if (*pos == '\r' && pos + 1 < end && pos[1] == '\n') {
-      pos += 2;
-      ++breaks;
-    } else {
-      break;
-    }
+    if (pos == end) return readError ? RetryOrFail() : Outcome::End;
+    std::size_t lineEnd = LineEnd(pos);
+    if (lineEnd == 0) break;
+    if (pos[lineEnd - 1] == '\n') ++breaks;
+    pos += lineEnd;
   }
   startLine = breaks + 1;
   lineStart = pos;
@@ -33,14 +26,14 @@ Outcome Reader<D>::Next() {
     fields.clear();
     toUnquote.clear();
     starts.clear();
-    positions.clear();
+    places.clear();
   }
   Outcome o = ParseRecord();
   if (o != Outcome::Record) return o;
   if constexpr (exact) {
     // Unquoting rewrites bytes that the columns of later fields on the same
     // line are counted over.
-    if (keepPositions && !toUnquote.empty()) CountPositions();
+    if (keepPlaces && !toUnquote.empty()) CountPlaces();
     for (const Pending& q : toUnquote) fields[q.field] = Unquote(q.content, fields[q.field].size());
   }
   if (width == 0) {
@@ -91,7 +84,7 @@ Outcome Reader<D>::ParseRecord() {
   char* p = pos;
   for (;;) {
     if constexpr (exact) {
-      if (keepPositions) KeepPosition(p);
+      if (keepPlaces) KeepPosition(p);
     }
     if (p == end || *p != '"') {
       char* s = scanner.Next(p);
@@ -101,11 +94,11 @@ Outcome Reader<D>::ParseRecord() {
         continue;
       }
       if (s != end && *s == '"') return Fail(Fault::BareQuote, breaks + 1, Column(s));
-      if (s == end && Cut()) return FailRead();
+      if (s == end && Cut()) return RetryOrFail();
       // The line ends here; a carriage return before its line feed, or at the
       // very end of the input, belongs to the line end.
       char* fieldEnd = s;
-      if (fieldEnd > p && fieldEnd[-1] == '\r') --fieldEnd;
+      if (fieldEnd > p && LineEnd(fieldEnd - 1) != 0) --fieldEnd;
       Keep(p, static_cast<std::size_t>(fieldEnd - p), false);
       if (s == end) {
         pos = end;
@@ -131,9 +124,9 @@ Outcome Reader<D>::ParseRecord() {
       }
       if (s == end) {
         // The input ends inside the field.
-        if (Cut()) return FailRead();
+        if (Cut()) return RetryOrFail();
         char* lineEnd = end;
-        if (lineEnd > lineStart && lineEnd[-1] == '\r') --lineEnd;
+        if (lineEnd > lineStart && LineEnd(lineEnd - 1) != 0) --lineEnd;
         // With bytes left on the line, the field takes them and one more read
         // finds nothing: the fault lies on that read's line, at column 0.
         if (rest < lineEnd) return Fail(Fault::Quote, breaks + 2, 0);
@@ -158,26 +151,20 @@ Outcome Reader<D>::ParseRecord() {
         break;
       }
       if (next == end) {
-        if (Cut()) return FailRead();
+        if (Cut()) return RetryOrFail();
         pos = end;
         return Outcome::Record;
       }
-      if (*next == '\n') {
-        pos = next + 1;
-        ++breaks;
+      if (std::size_t lineEnd = LineEnd(next); lineEnd != 0) {
+        pos = next + lineEnd;
+        if (pos[-1] == '\n') ++breaks;
         return Outcome::Record;
       }
-      if (*next == '\r' && next + 1 != end && next[1] == '\n') {
-        pos = next + 2;
-        ++breaks;
-        return Outcome::Record;
-      }
-      if (*next == '\r' && next + 1 == end && !Cut()) {
-        pos = end;
-        return Outcome::Record;
-      }
-      // A line feed may follow in the next block.
-      if (*next == '\r' && next + 1 == end && more) return FailRead();
+      // A line feed may follow in the next block. Not so after a read
+      // failure, which Cut() also covers: the bytes that came before it are
+      // read as they came, and a closing quote followed by a carriage return
+      // and nothing more is a fault, as in any other text.
+      if (*next == '\r' && next + 1 == end && more) return RetryOrFail();
       return Fail(Fault::Quote, breaks + 1, Column(s));
     }
   }
@@ -189,10 +176,10 @@ void Reader<D>::KeepPosition(const char* at) {
 }
 
 template <Detail D>
-void Reader<D>::CountPositions() const {
+void Reader<D>::CountPlaces() const {
   // On from the last field start on the same line: a line of many fields is
   // counted once, not once a field.
-  positions.clear();
+  places.clear();
   const char* countedTo = nullptr;
   std::int64_t column = 0;
   for (const Start& s : starts) {
@@ -203,7 +190,7 @@ void Reader<D>::CountPositions() const {
     column += static_cast<std::int64_t>(
         utf8::Count({countedTo, static_cast<std::size_t>(s.at - countedTo)}));
     countedTo = s.at;
-    positions.push_back({s.line, column});
+    places.push_back({s.line, column});
   }
 }
 
@@ -221,7 +208,7 @@ template <Detail D>
 Outcome Reader<D>::Fail(Fault fault, std::int64_t faultLine, std::int64_t column) {
   failed = true;
   if constexpr (!exact) return Outcome::Error;
-  faultPosition = Position{faultLine, column};
+  faultPlace = Place{faultLine, column};
   faultKind = fault;
   error.clear();
   if (fault == Fault::FieldCount) {
@@ -244,7 +231,7 @@ Outcome Reader<D>::Fail(Fault fault, std::int64_t faultLine, std::int64_t column
 // The text ends inside the record being read: it is the read failure's, or
 // it is read again, from its start, once more text follows.
 template <Detail D>
-Outcome Reader<D>::FailRead() {
+Outcome Reader<D>::RetryOrFail() {
   if (more) {
     breaks = startLine - 1;
     return Outcome::End;
@@ -265,9 +252,8 @@ void Reader<D>::Feed(std::span<char> text, bool last,
 }
 
 template <Detail D>
-Position Reader<D>::PlaceOf(std::size_t field, std::size_t offset) const
-    requires(D == Detail::Exact) {
-  Position at = Counted()[field];
+Place Reader<D>::PlaceOf(std::size_t field, std::size_t offset) const requires(D == Detail::Exact) {
+  Place at = Counted()[field];
   std::string_view before = fields[field].substr(0, offset);
   if (!starts[field].quoted) {
     at.column += static_cast<std::int64_t>(utf8::Count(before));

@@ -10,15 +10,16 @@
 // have as many fields as the first one.
 //
 // The grammar is written once, and read with one of two policies:
-//   - Exact (RecordReader): keeps every field of a record and, on request,
-//     where each begins; reports the first fault with its line and column;
-//   - Lean (SoundReader): keeps the first two fields of each record and the
-//     line it starts on, and at the first thing that is not a sound record (a
-//     fault, a record of another width, a first record of fewer than minFields
-//     fields) says only that: the text must then be read again exactly, for a
-//     report. For the parts of a large file, which as far as anyone knows hold
-//     sound records only.
+//   - exact (ExactReader): keeps every field of a record and, on request,
+//     the place of each; reports the first fault with its line and column;
+//   - lean (LeanReader): keeps the first two fields of each record and the
+//     line it starts on, and at the first thing that is not a well-formed
+//     record (a fault, a record of another width, a first record of fewer
+//     than minFields fields) says only that: the text must then be read again
+//     exactly, for a report. For the parts of a large file, which as far as
+//     anyone knows hold well-formed records only.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -31,15 +32,18 @@
 
 namespace csv {
 
+// What a reader's Next found: a record; the end of its text; or a fault, or
+// a failure to read the text, which ends the reading.
 enum class Outcome { Record, End, Error };
 
 // A place in the text: the line from 1, the column in characters from 0, as
 // the fault texts count them.
-struct Position {
+struct Place {
   std::int64_t line;
   std::int64_t column;
 };
 
+// How much a reader keeps and tells: see the policies above.
 enum class Detail { Exact, Lean };
 
 // The faults of the grammar: a double quote in a field that is not quoted, a
@@ -55,7 +59,7 @@ class Reader {
   static constexpr bool exact = D == Detail::Exact;
 
  public:
-  using Position = csv::Position;
+  using Place = csv::Place;
 
   // readError, when set, is the failure that cut the text short: it is yielded
   // where the text ends, unless a fault in the bytes before it comes first.
@@ -92,34 +96,40 @@ class Reader {
   [[nodiscard]] std::span<const std::string_view> Fields() const requires exact { return fields; }
   [[nodiscard]] const std::string& Error() const requires exact { return error; }
 
-  // Keeps, from the next record on, where each field begins (its first byte,
+  // Keeps, from the next record on, the place of each field (its first byte,
   // or its opening quote), for tools that point at fields; the quiz does not
   // pay for it. The columns are counted when first asked for, and only then,
   // unless the record has fields to unquote in place: those are counted first.
-  void KeepPositions() requires exact { keepPositions = true; }
-  [[nodiscard]] std::span<const Position> Positions() const requires exact { return Counted(); }
+  void KeepPlaces() requires exact { keepPlaces = true; }
+  [[nodiscard]] std::span<const Place> Places() const requires exact { return Counted(); }
 
   // Where the fault that Error() describes lies: at the start of the record
   // of the wrong width, or where a parse error is reported. nullopt for a
   // read failure, or before any error.
   [[nodiscard]] std::optional<Fault> FaultKind() const requires exact { return faultKind; }
-  [[nodiscard]] std::optional<Position> FaultPosition() const requires exact {
-    return faultPosition;
-  }
+  [[nodiscard]] std::optional<Place> FaultPlace() const requires exact { return faultPlace; }
 
   // The text not read yet, which starts at the start of a line: the rest of
   // the text, for another reader to go on with. Its first line is the one
   // after Breaks() line feeds.
   [[nodiscard]] std::span<char> Unread() const { return {pos, end}; }
 
-  // Whether a field of the record was quoted, once KeepPositions is on.
+  // Whether a field of the record was quoted, once KeepPlaces is on.
   [[nodiscard]] bool Quoted(std::size_t field) const requires exact { return starts[field].quoted; }
 
+  // Whether the text holds a field of the record as its value, byte for
+  // byte: false for a quoted field that was rewritten in place (a doubled
+  // quote, a CR LF).
+  [[nodiscard]] bool AsWritten(std::size_t field) const requires exact {
+    return std::none_of(toUnquote.begin(), toUnquote.end(),
+                        [field](const Pending& p) { return p.field == field; });
+  }
+
   // Where the byte at offset in the value of a field of the record stands in
-  // the text, once KeepPositions is on: a quoted field's value lacks its
+  // the text, once KeepPlaces is on: a quoted field's value lacks its
   // quotes, the second of each doubled quote and the carriage return of
   // each CR LF, which the place counts as the text holds them.
-  [[nodiscard]] Position PlaceOf(std::size_t field, std::size_t offset) const
+  [[nodiscard]] Place PlaceOf(std::size_t field, std::size_t offset) const
       requires(D == Detail::Exact);
 
   // For a stream read a block at a time (BlockReader): text, which starts
@@ -140,19 +150,32 @@ class Reader {
       return false;
     }
   }
+  // The bytes of the line end at p: a line feed, a carriage return and a
+  // line feed (2), or a carriage return that ends the whole input; 0 where
+  // no line ends at p.
+  [[nodiscard]] std::size_t LineEnd(const char* p) const {
+    if (p == end) return 0;
+    if (*p == '\n') return 1;
+    if (*p != '\r') return 0;
+    if (p + 1 == end) return Cut() ? 0 : 1;
+    return p[1] == '\n' ? 2 : 0;
+  }
   Outcome ParseRecord();
   void Keep(char* raw, std::size_t size, bool rewrite);
   void KeepPosition(const char* at);
-  void CountPositions() const;
+  void CountPlaces() const;
   // The places of the record's fields, counted now if they are not yet.
-  [[nodiscard]] const std::vector<Position>& Counted() const {
-    if (positions.size() != starts.size()) CountPositions();
-    return positions;
+  [[nodiscard]] const std::vector<Place>& Counted() const {
+    if (places.size() != starts.size()) CountPlaces();
+    return places;
   }
   [[nodiscard]] std::int64_t Column(const char* at) const;
   // The fault, at a line and a column: exact readers say what and where.
   Outcome Fail(Fault fault, std::int64_t faultLine, std::int64_t column);
-  Outcome FailRead();
+  // The text ends inside the record being read: End, to read the record
+  // again from its start once more text follows; or the read failure that cut
+  // the text short, as Error.
+  Outcome RetryOrFail();
 
   char* pos;  // the start of the next line to read
   char* end;
@@ -179,7 +202,7 @@ class Reader {
   std::vector<Pending> toUnquote;
 
   std::string error;
-  bool keepPositions = false;
+  bool keepPlaces = false;
   // Where each field of the record starts, and the start of its line.
   struct Start {
     const char* at;
@@ -188,13 +211,13 @@ class Reader {
     bool quoted;
   };
   std::vector<Start> starts;
-  mutable std::vector<Position> positions;  // of starts, once counted
-  std::optional<Position> faultPosition;
+  mutable std::vector<Place> places;  // of starts, once counted
+  std::optional<Place> faultPlace;
   std::optional<Fault> faultKind;
 };
 
-using RecordReader = Reader<Detail::Exact>;
-using SoundReader = Reader<Detail::Lean>;
+using ExactReader = Reader<Detail::Exact>;
+using LeanReader = Reader<Detail::Lean>;
 
 extern template class Reader<Detail::Exact>;
 extern template class Reader<Detail::Lean>;

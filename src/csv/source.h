@@ -3,16 +3,18 @@
 // The records of a stream, handed in file order to a consumer: the one place
 // that decides how a stream is read.
 //
-// A stream is read in order, a block at a time, by an exact reader, which
+// A stream is read in order, a block at a time, by the exact reader, which
 // keeps the place of each field for a consumer that asks. A consumer that
 // holds the whole file anyway (a WholeConsumer, such as the quiz's loader)
 // has a large regular file read whole instead, in two halves at once, then
 // parsed in two parts at once by lean readers, each part's records handed to
-// a part of the consumer. Where the parts hold anything but sound records of
-// one width, or where any of that cannot be had (no thread, no memory, a file
-// that is not the size it was), the stream is read in order after all, from
-// its start: only the exact reader reports a fault, and it reports the first.
+// a part of the consumer. Where the parts hold anything but well-formed
+// records of one width, or where any of that cannot be had (no thread, no
+// memory, a file that is not the size it was), the stream is read in order
+// after all, from its start: only the exact reader reports a fault, and it
+// reports the first.
 
+#include <algorithm>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -22,78 +24,97 @@
 #include <utility>
 
 #include "csv/block_reader.h"
+#include "csv/record.h"
 #include "csv/record_reader.h"
 #include "csv/syntax.h"
-#include "platform/halves.h"
 #include "platform/io.h"
 #include "platform/region.h"
 #include "platform/thread.h"
 
 namespace csv {
 
-// A consumer of records read in order:
-//   static constexpr bool KeepsPlaces: whether each field's place is kept.
-//   bool Take(const BlockReader& blocks): the record just read, in
-//     blocks.Records(), whose texts lie in the block until Refilling; false
-//     ends the reading, the consumer's memory having run out.
-//   void Refilling(): the block is about to be read over.
-//   void End(const BlockReader& blocks, Outcome outcome): the stream has
-//     ended (End), or a fault or a failure to read it ended the reading
-//     (Error, which blocks.Records() describes).
-template <typename C>
-concept Consumer = requires(C c, const BlockReader& blocks) {
-  { C::KeepsPlaces } -> std::convertible_to<bool>;
-  { c.Take(blocks) } -> std::same_as<bool>;
-  c.Refilling();
-  c.End(blocks, Outcome::End);
-};
-
-// A consumer that holds the whole file, and may take it in two parts at once:
-//   bool Expect(std::uint64_t size): a regular file of size bytes is about to
-//     be read in order; false, where the consumer cannot make room for it,
-//     ends the reading.
-//   Part: the records of one part of the file, made from the part's text,
-//     which holds them: Reserve(text bytes), then Take(first field, second
-//     field) for each record, either false when memory runs out.
-//   bool Join(platform::Region file, Part first, Part second): both parts,
-//     in order, and the block of the whole file, which holds their texts;
-//     false when memory runs out.
-template <typename C>
-concept WholeConsumer = Consumer<C> && std::constructible_from<typename C::Part, std::span<char>> &&
-    requires(C c, typename C::Part part, std::uint64_t size, std::string_view field) {
-  { c.Expect(size) } -> std::same_as<bool>;
-  { part.Reserve(std::size_t{0}) } -> std::same_as<bool>;
-  { part.Take(field, field) } -> std::same_as<bool>;
-  { c.Join(platform::Region(), std::move(part), std::move(part)) } -> std::same_as<bool>;
-};
+// A stream is read in order in blocks of this size, or as long as a record.
+inline constexpr std::size_t BlockSize = std::size_t{1} << 20;
 
 // Below this size one thread reads a file and parses it: a second one would
 // cost more to start than it saves.
 inline constexpr std::uint64_t PartsFrom = std::uint64_t{4} << 20;
+
+// A consumer of records:
+//   static constexpr bool KeepsPlaces: whether each record has its places.
+//   bool Take(const Record& record): the next record, in file order; false
+//     ends the reading, the consumer's memory having run out, and no ending
+//     follows.
+//   void End(const Ending& ending): how the reading ended, after the last
+//     record.
+template <typename C>
+concept Consumer = requires(C c, const Record& record, const Ending& ending) {
+  { C::KeepsPlaces } -> std::convertible_to<bool>;
+  { c.Take(record) } -> std::same_as<bool>;
+  c.End(ending);
+};
+
+// A consumer that holds the whole file, and may take it in two parts at once,
+// on two threads:
+//   bool Expect(std::uint64_t size): a regular file of size bytes is about to
+//     be read in order; false, where the consumer cannot make room for it,
+//     ends the reading.
+//   Part: the records of one part of the file, made from the part's text,
+//     which holds them: Reserve(text bytes), then Take(record) for each
+//     record (lean: its fields and line), either false when memory runs out.
+//     The two parts are filled at once, each on a thread of its own.
+//   bool Join(platform::Region file, Part first, Part second): both parts,
+//     in order, and the block of the whole file, which holds their texts;
+//     false when memory runs out, and the file is then read in order. An
+//     ending follows a join.
+template <typename C>
+concept WholeConsumer = Consumer<C> && std::constructible_from<typename C::Part, std::span<char>> &&
+    requires(C c, typename C::Part part, std::uint64_t size, const Record& record) {
+  { c.Expect(size) } -> std::same_as<bool>;
+  { part.Reserve(std::size_t{0}) } -> std::same_as<bool>;
+  { part.Take(record) } -> std::same_as<bool>;
+  { c.Join(platform::Region(), std::move(part), std::move(part)) } -> std::same_as<bool>;
+};
+
+// A whole file in memory: its size bytes at the front of block, which has one
+// byte to spare beyond them.
+struct WholeFile {
+  platform::Region block;
+  std::size_t size = 0;
+};
+
+// Reads a regular file of the given size from the stream's position to its
+// end, at offsets, in two halves at once, one a thread, the second from
+// middle on. nullopt where that cannot be done: a failed read, a file whose
+// size is not the one given, or no memory.
+[[nodiscard]] std::optional<WholeFile> ReadInHalves(platform::Reader& stream, std::uint64_t size,
+                                                    std::size_t middle);
 
 namespace detail {
 
 template <typename Part>
 struct PartRead {
   Part part;
-  std::size_t width = 0;  // of each record; 0 while the part has none
-  bool sound = false;     // every byte read, as records, into the part
+  std::size_t width = 0;    // of each record; 0 while the part has none
+  bool wellFormed = false;  // every byte read, as records, into the part
 };
 
 template <typename Part>
 void ParsePart(std::span<char> text, std::size_t minFields, PartRead<Part>& read) {
-  SoundReader records(text, minFields);
+  LeanReader records(text, minFields);
   if (!read.part.Reserve(text.size())) return;
   for (;;) {
     switch (records.Next()) {
       case Outcome::End:
         read.width = records.Width();
-        read.sound = true;
+        read.wellFormed = true;
         return;
       case Outcome::Error: return;
-      case Outcome::Record:
-        if (!read.part.Take(records.First(), records.Second())) return;
+      case Outcome::Record: {
+        const std::string_view fields[] = {records.First(), records.Second()};
+        if (!read.part.Take(Record(fields, records.StartLine()))) return;
         break;
+      }
     }
   }
 }
@@ -103,9 +124,9 @@ void ParsePart(std::span<char> text, std::size_t minFields, PartRead<Part>& read
 // The size bytes of text at the front of file parsed in two parts at once,
 // and handed to consumer: the second part starts after the first line feed
 // at or after middle, in the hope that a record starts there. false, with
-// nothing joined, unless both parts hold nothing but sound records of one
-// width: no fault, and no wrong guess, can be reported from here. The bytes
-// change either way, since fields are unquoted in place.
+// nothing joined, unless both parts hold nothing but well-formed records of
+// one width: no fault, and no wrong guess, can be reported from here. The
+// bytes change either way, since fields are unquoted in place.
 template <WholeConsumer C>
 [[nodiscard]] bool ParseInParts(platform::Region file, std::size_t size, std::size_t middle,
                                 std::size_t minFields, C& consumer) {
@@ -121,41 +142,72 @@ template <WholeConsumer C>
                    [&] { detail::ParsePart(secondText, minFields, second); });
   // A guess that fell inside a quoted field leaves the first part ending
   // inside it, which is a fault there; every other fault is one anywhere.
-  if (!first.sound || !second.sound) return false;
+  if (!first.wellFormed || !second.wellFormed) return false;
   if (first.width != 0 && second.width != 0 && first.width != second.width) return false;
   return consumer.Join(std::move(file), std::move(first.part), std::move(second.part));
 }
 
-// Reads the stream from where it stands to its end, handing its records to
-// consumer, each record of at least minFields fields (the first is held to
-// it, and every other has as many as the first). In order, blocks are
-// blockSize bytes, or as long as a record is.
+// The records of one stream, each of at least minFields fields (the first
+// record is held to it, and every other has as many as the first).
+class Source {
+ public:
+  // Decides, once, whether the stream can be read at offsets from its
+  // position: a regular file can.
+  Source(platform::Reader& stream, std::size_t minFields, std::size_t blockSize = BlockSize);
+
+  // Reads the stream from where it stands to its end, handing its records to
+  // consumer in file order, then how the reading ended. Call once.
+  template <Consumer C>
+  void Read(C& consumer);
+
+  // Whether a text of the stream can be read again at its offset.
+  [[nodiscard]] bool ReadsAgain() const { return atOffsets; }
+  // Reads into the whole of into the bytes at offset in the stream (as
+  // Record::OffsetOf counts it) again; false when the stream cannot be read
+  // so, a read fails, or the stream ends first. Any thread may call it, while
+  // Read goes on.
+  [[nodiscard]] bool ReadAgain(std::uint64_t offset, std::span<char> into) const;
+
+ private:
+  platform::Reader& stream;
+  std::size_t minFields;
+  std::size_t blockSize;
+  bool atOffsets;
+};
+
 template <Consumer C>
-void Read(platform::Reader& stream, C& consumer, std::size_t minFields, std::size_t blockSize) {
+void Source::Read(C& consumer) {
   if constexpr (WholeConsumer<C>) {
     std::optional<std::uint64_t> size = stream.SizeHint();
-    if (size && *size >= PartsFrom) {
-      std::optional<platform::Halves> file = platform::ReadInHalves(stream, *size);
-      if (file &&
-          ParseInParts(std::move(file->block), file->size, file->size / 2, minFields, consumer)) {
-        return;
+    if (size && *size >= PartsFrom && atOffsets) {
+      // The file is read in halves and parsed in parts split at one middle.
+      auto middle = static_cast<std::size_t>(*size / 2);
+      if (std::optional<WholeFile> file = ReadInHalves(stream, *size, middle)) {
+        Ending ending;
+        char head[4];
+        std::size_t headSize = std::min<std::size_t>(sizeof head, file->size);
+        std::copy_n(file->block.data(), headSize, head);
+        ending.head = {head, headSize};
+        if (ParseInParts(std::move(file->block), file->size, middle, minFields, consumer)) {
+          consumer.End(ending);
+          return;
+        }
       }
     }
     if (size && !consumer.Expect(*size)) return;
   }
-  BlockReader blocks(stream, minFields, blockSize);
-  if constexpr (C::KeepsPlaces) blocks.Records().KeepPositions();
+  BlockReader blocks(stream, minFields, blockSize, atOffsets);
+  if constexpr (C::KeepsPlaces) blocks.Records().KeepPlaces();
+  bool first = true;
   for (;;) {
     Outcome outcome = blocks.Next();
     if (outcome == Outcome::Record) {
-      if (!consumer.Take(blocks)) return;
+      if (!consumer.Take(blocks.Current())) return;
+      first = false;
       continue;
     }
-    if (outcome == Outcome::End) {
-      consumer.Refilling();
-      if (blocks.Refill()) continue;
-    }
-    consumer.End(blocks, outcome);
+    if (outcome == Outcome::End && blocks.Refill()) continue;
+    consumer.End(blocks.Ended(outcome, first));
     return;
   }
 }

@@ -11,8 +11,10 @@
 namespace problem {
 namespace {
 
-// Blocks of the file read in order: a small file is one.
-constexpr std::size_t BlockSize = std::size_t{1} << 20;
+// A record's problem, appended to problems; false when memory runs out.
+bool Add(List& problems, const csv::Record& record) {
+  return problems.Append(New(record.Fields()));
+}
 
 // Makes a list of the problems of a file's records, as they are read: the
 // loader's part in reading a file.
@@ -26,9 +28,7 @@ class Loading {
    public:
     explicit Part(std::span<char> text) : problems(text) {}
     [[nodiscard]] bool Reserve(std::size_t textBytes) { return problems.ReserveFor(textBytes); }
-    [[nodiscard]] bool Take(std::string_view question, std::string_view answer) {
-      return problems.Append({question, answer});
-    }
+    [[nodiscard]] bool Take(const csv::Record& record) { return Add(problems, record); }
 
    private:
     friend class Loading;
@@ -42,17 +42,20 @@ class Loading {
     return problems.ReserveFor(static_cast<std::size_t>(size)) || OutOfMemory();
   }
 
-  [[nodiscard]] bool Take(const csv::BlockReader& blocks) {
-    return problems.Append(New(blocks.Records().Fields())) || OutOfMemory();
+  [[nodiscard]] bool Take(const csv::Record& record) {
+    return Add(problems, record) || OutOfMemory();
   }
-  void Refilling() {}
-  void End(const csv::BlockReader& blocks, csv::Outcome outcome) {
-    if (outcome == csv::Outcome::Error) {
-      error = blocks.Records().Error();
-      return;
+
+  void End(const csv::Ending& ending) {
+    switch (ending.kind) {
+      case csv::Ending::Kind::End:
+        problems.Shrink();
+        done = true;
+        return;
+      case csv::Ending::Kind::OutOfMemory: OutOfMemory(); return;
+      case csv::Ending::Kind::Fault:
+      case csv::Ending::Kind::ReadFailure: error = ending.text; return;
     }
-    problems.Shrink();
-    done = true;
   }
 
   // The parts' problems, joined in the block of the whole file.
@@ -61,9 +64,7 @@ class Loading {
     if (!whole.Join(std::move(first.problems)) || !whole.Join(std::move(second.problems))) {
       return false;
     }
-    whole.Shrink();
     problems = std::move(whole);
-    done = true;
     return true;
   }
 
@@ -91,20 +92,18 @@ class Loading {
 
 static_assert(csv::WholeConsumer<Loading>);
 
-// A problem needs its question and its answer.
-constexpr std::size_t MinFields = 2;
-
 }  // namespace
 
 std::optional<List> ParseInParts(platform::Region block, std::size_t size, std::size_t middle) {
   Loading loading;
   if (!csv::ParseInParts(std::move(block), size, middle, MinFields, loading)) return std::nullopt;
+  loading.End({});
   return std::move(loading).Problems();
 }
 
 LoadedProblems ReadProblems(platform::Reader& reader) {
   Loading loading;
-  csv::Read(reader, loading, MinFields, BlockSize);
+  csv::Source(reader, MinFields).Read(loading);
   return std::move(loading).Result(reader);
 }
 

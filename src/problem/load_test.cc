@@ -144,7 +144,7 @@ TEST(ParseInParts, JoinsThePartsInFileOrder) {
   }
 }
 
-// Faults, and parts that are sound alone but not together, are left to the
+// Faults, and parts that are well-formed alone but not together, are left to the
 // one-thread read, which finds the first fault exactly.
 TEST(ParseInParts, LeavesEveryFaultToTheOneThreadRead) {
   struct Case {

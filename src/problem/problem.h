@@ -2,6 +2,7 @@
 
 // A problem of the quiz: a question and its expected answer.
 
+#include <cstddef>
 #include <span>
 #include <string_view>
 
@@ -26,8 +27,12 @@ struct Problem {
   [[nodiscard]] bool CheckAnswer(platform::Reader& r) const;
 };
 
+// The fields a problem file's records hold at least: a question and its
+// answer.
+inline constexpr std::size_t MinFields = 2;
+
 // The problem of a record: field 1 is the question, field 2 the answer; later
-// fields are ignored. The record must hold at least two fields.
+// fields are ignored. The record must hold at least MinFields fields.
 [[nodiscard]] inline Problem New(std::span<const std::string_view> record) {
   return {record[0], record[1]};
 }

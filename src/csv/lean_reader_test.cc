@@ -28,7 +28,7 @@ void PrintTo(const Pair& p, std::ostream* os) {
 // The records, or nullopt where the lean reader stops.
 std::optional<Pairs> Lean(std::string text, std::size_t minFields = 2) {
   auto breaks = static_cast<std::int64_t>(std::count(text.begin(), text.end(), '\n'));
-  csv::SoundReader reader(text, minFields);
+  csv::LeanReader reader(text, minFields);
   Pairs pairs;
   for (;;) {
     switch (reader.Next()) {
@@ -46,9 +46,9 @@ std::optional<Pairs> Lean(std::string text, std::size_t minFields = 2) {
   }
 }
 
-// The same from the full reader, or nullopt where it reports a fault.
-std::optional<Pairs> Full(std::string text, std::size_t minFields = 2) {
-  csv::RecordReader reader(text, std::nullopt, minFields);
+// The same from the exact reader, or nullopt where it reports a fault.
+std::optional<Pairs> Exact(std::string text, std::size_t minFields = 2) {
+  csv::ExactReader reader(text, std::nullopt, minFields);
   Pairs pairs;
   for (;;) {
     switch (reader.Next()) {
@@ -64,7 +64,7 @@ std::optional<Pairs> Full(std::string text, std::size_t minFields = 2) {
   }
 }
 
-TEST(SoundReader, ReadsSoundRecordsAsTheFullReaderDoes) {
+TEST(LeanReader, ReadsWellFormedRecordsAsTheExactReaderDoes) {
   const std::string cases[] = {
       "",
       "\n\r\n\n",
@@ -80,13 +80,13 @@ TEST(SoundReader, ReadsSoundRecordsAsTheFullReaderDoes) {
   };
   for (const std::string& text : cases) {
     SCOPED_TRACE(testing::PrintToString(text));
-    std::optional<Pairs> want = Full(text);
+    std::optional<Pairs> want = Exact(text);
     ASSERT_TRUE(want);
     EXPECT_EQ(Lean(text), want);
   }
 }
 
-TEST(SoundReader, StopsAtAnythingButSoundRecords) {
+TEST(LeanReader, StopsAtAnythingButWellFormedRecords) {
   const std::string cases[] = {
       "q,a\nq2,a2,x\n",  // another width
       "just one\n",      // narrower than the least
@@ -97,15 +97,15 @@ TEST(SoundReader, StopsAtAnythingButSoundRecords) {
   };
   for (const std::string& text : cases) {
     SCOPED_TRACE(testing::PrintToString(text));
-    EXPECT_FALSE(Full(text));
+    EXPECT_FALSE(Exact(text));
     EXPECT_FALSE(Lean(text));
   }
   EXPECT_EQ(Lean("\njust one\n", 1), (Pairs{{2, "just one", ""}}));
 }
 
 // Random texts of the pieces that matter: the lean reader yields what the
-// full one does where that one finds no fault, and stops where it finds one.
-TEST(SoundReader, AgreesWithTheFullReader) {
+// exact one does where that one finds no fault, and stops where it finds one.
+TEST(LeanReader, AgreesWithTheExactReader) {
   const std::string_view pieces[] = {
       "\"",
       ",",
@@ -126,7 +126,7 @@ TEST(SoundReader, AgreesWithTheFullReader) {
     std::string text;
     for (int k = length(random); k > 0; --k) text += pieces[piece(random)];
     SCOPED_TRACE(testing::PrintToString(text));
-    ASSERT_EQ(Lean(text), Full(text));
+    ASSERT_EQ(Lean(text), Exact(text));
   }
 }
 

@@ -31,7 +31,7 @@ struct Parsed {
 
 Parsed Parse(std::string text, std::optional<std::string> readError = std::nullopt,
              std::size_t minFields = 1) {
-  csv::RecordReader reader(text, std::move(readError), minFields);
+  csv::ExactReader reader(text, std::move(readError), minFields);
   Parsed p;
   for (;;) {
     switch (reader.Next()) {
@@ -62,7 +62,7 @@ void ExpectRecords(const RecordCase (&cases)[N]) {
   }
 }
 
-TEST(RecordReader, ReadsFieldsAsTheyStand) {
+TEST(ExactReader, ReadsFieldsAsTheyStand) {
   const RecordCase cases[] = {
       {"", {}},
       {"\n\r\n\n", {}},
@@ -84,7 +84,7 @@ TEST(RecordReader, ReadsFieldsAsTheyStand) {
   ExpectRecords(cases);
 }
 
-TEST(RecordReader, UnquotesQuotedFields) {
+TEST(ExactReader, UnquotesQuotedFields) {
   const RecordCase cases[] = {
       {"\"1,2\",3\n", {{"1,2", "3"}}},
       {"\"say \"\"hi\"\"\",hi\n", {{"say \"hi\"", "hi"}}},
@@ -102,7 +102,7 @@ TEST(RecordReader, UnquotesQuotedFields) {
   ExpectRecords(cases);
 }
 
-TEST(RecordReader, ReportsWhereTheFaultIs) {
+TEST(ExactReader, ReportsWhereTheFaultIs) {
   const std::string quoteFault = "extraneous or missing \" in quoted-field";
   struct Case {
     std::string input;
@@ -170,7 +170,7 @@ TEST(RecordReader, ReportsWhereTheFaultIs) {
   }
 }
 
-TEST(RecordReader, HoldsTheFirstRecordToTheLeastFieldCount) {
+TEST(ExactReader, HoldsTheFirstRecordToTheLeastFieldCount) {
   struct Case {
     std::string input;
     std::size_t minFields;
@@ -193,7 +193,7 @@ TEST(RecordReader, HoldsTheFirstRecordToTheLeastFieldCount) {
   }
 }
 
-TEST(RecordReader, ReportsAReadFailureWhereTheTextWasCutShort) {
+TEST(ExactReader, ReportsAReadFailureWhereTheTextWasCutShort) {
   const std::string failure = "read q.csv: input/output error";
   struct Case {
     std::string before;  // the bytes read before the failure
@@ -219,7 +219,7 @@ TEST(RecordReader, ReportsAReadFailureWhereTheTextWasCutShort) {
   }
 }
 
-TEST(RecordReader, HasNoLimitOnLineOrFieldLength) {
+TEST(ExactReader, HasNoLimitOnLineOrFieldLength) {
   std::string question(100000, 'q');
   std::string answer(70000, '"');  // doubled: 35000 quotes
   Parsed p = Parse(question + ",\"" + answer + "\"\n");
@@ -231,10 +231,10 @@ TEST(RecordReader, HasNoLimitOnLineOrFieldLength) {
 
 // The text may be part of a larger block: nothing beyond its end is looked at,
 // not even a line feed that would complete a carriage return at its end.
-TEST(RecordReader, ReadsNothingPastTheEndOfItsText) {
+TEST(ExactReader, ReadsNothingPastTheEndOfItsText) {
   for (std::string block : {"\"q\"\r\n", "q,a\r\n", "q,\"a\"\r\n"}) {
     SCOPED_TRACE(testing::PrintToString(block));
-    csv::RecordReader r(std::span<char>(block.data(), block.size() - 1));
+    csv::ExactReader r(std::span<char>(block.data(), block.size() - 1));
     ASSERT_EQ(r.Next(), csv::Outcome::Record);
     EXPECT_EQ(r.Fields().back(), block.find(',') == std::string::npos ? "q" : "a");
     EXPECT_EQ(r.Next(), csv::Outcome::End);
@@ -242,14 +242,14 @@ TEST(RecordReader, ReadsNothingPastTheEndOfItsText) {
   // Cut short by a read failure, the carriage return after a closing quote
   // does not end the line: it is a fault, whatever byte follows the text.
   std::string block = "\"q\"\r\n";
-  csv::RecordReader r(std::span<char>(block.data(), 4), "read q.csv: input/output error");
+  csv::ExactReader r(std::span<char>(block.data(), 4), "read q.csv: input/output error");
   ASSERT_EQ(r.Next(), csv::Outcome::Error);
   EXPECT_EQ(r.Error(), "parse error on line 1, column 2: extraneous or missing \" in quoted-field");
 }
 
-TEST(RecordReader, CountsLinesAcrossRecordsThatSpanLines) {
+TEST(ExactReader, CountsLinesAcrossRecordsThatSpanLines) {
   std::string text = "a,b\n\n\"x\ny\",z\n\nc,d\n";
-  csv::RecordReader r(text);
+  csv::ExactReader r(text);
   std::vector<std::int64_t> starts;
   while (r.Next() == csv::Outcome::Record) starts.push_back(r.StartLine());
   EXPECT_EQ(starts, (std::vector<std::int64_t>{1, 3, 6}));
@@ -258,7 +258,7 @@ TEST(RecordReader, CountsLinesAcrossRecordsThatSpanLines) {
 // Short inputs made mostly of the bytes that matter to the syntax, in every
 // order, against the slow reader that follows the rules line by line: the same
 // records, or the same error, whole and cut short by a read failure.
-TEST(RecordReader, AgreesWithTheLiteralReader) {
+TEST(ExactReader, AgreesWithTheLiteralReader) {
   const std::string_view pieces[] = {
       "\"",
       "\"",

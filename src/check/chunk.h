@@ -1,0 +1,112 @@
+#pragma once
+
+// What the reading side of a check hands the reporting side: chunks of
+// problems, in file order, with all that is reported of them; and the
+// hand-off of those chunks from one thread to the other.
+
+#include <array>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "check/questions.h"
+#include "check/traps.h"
+#include "csv/record_reader.h"
+
+namespace check {
+
+// A problem's traps, for the few problems that have any, and their places.
+// Its question, to be looked up, stands beside it in its chunk, and is
+// reported at the start of the line the record starts on.
+struct TrapsAt {
+  Traps traps;
+  csv::Place escapeAt, controlAt, answerAt, answerControlAt;
+};
+
+// The findings about the file as a whole that are reported at its first
+// problem.
+struct FirstRecord {
+  bool titles;
+  std::size_t width;
+  csv::Place widthAt;  // of the third field, where there is one
+};
+
+// How the stream ended: with its last record, or with a fault or a failure
+// to read it, reported with its text and, for a first line that seems to
+// use another separator than the comma, a note.
+struct Ending {
+  bool fault = false;
+  csv::Place at{0, 0};  // line 0: a failure of the stream, not of a place in it
+  std::string text;
+  std::optional<csv::Place> noteAt;
+  std::string note;
+};
+
+// The records read from a stretch of the stream, in file order, with all
+// that is reported of them. Its questions' texts are copies, since the
+// stream's block they were read from is read over while they are looked up.
+struct Chunk {
+  static constexpr std::size_t Size = 1024;  // problems at most
+  std::array<Questions::Asked, Size> questions;
+  // For each problem 0, or 1 + the index of its traps.
+  std::array<std::uint32_t, Size> traps;
+  std::vector<TrapsAt> trapsAt;
+  std::string texts;  // the questions' texts, one after another
+  std::size_t count = 0;
+  std::optional<FirstRecord> first;  // once the first problem is read
+  bool byteOrderMark = false;        // at the stream's start
+  std::optional<Ending> ending;      // set in the stream's last chunk
+};
+
+// Chunks handed from the reading thread to the reporting one, in file order,
+// the reading side a few chunks ahead at most. One thread fills, one
+// reports.
+class Handoff {
+ public:
+  Handoff() {
+    for (auto& chunk : ring) chunk = std::make_unique<Chunk>();
+  }
+
+  // The next chunk to fill, once the reporting side is done with it; then
+  // Filled, once it is.
+  Chunk& ToFill() {
+    std::unique_lock lock(mutex);
+    reported.wait(lock, [&] { return filled - emptied < ring.size(); });
+    return *ring[filled % ring.size()];
+  }
+  void Filled() {
+    {
+      std::lock_guard lock(mutex);
+      ++filled;
+    }
+    read.notify_one();
+  }
+
+  // The next chunk to report, once it is filled; then Emptied, once it is
+  // reported.
+  const Chunk& ToReport() {
+    std::unique_lock lock(mutex);
+    read.wait(lock, [&] { return emptied < filled; });
+    return *ring[emptied % ring.size()];
+  }
+  void Emptied() {
+    {
+      std::lock_guard lock(mutex);
+      ++emptied;
+    }
+    reported.notify_one();
+  }
+
+ private:
+  std::array<std::unique_ptr<Chunk>, 4> ring;
+  std::mutex mutex;
+  std::condition_variable read, reported;
+  std::size_t filled = 0, emptied = 0;
+};
+
+}  // namespace check

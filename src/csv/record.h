@@ -1,0 +1,93 @@
+#pragma once
+
+// What a source of records hands its consumer: each record, then how the
+// reading ended.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "csv/record_reader.h"
+
+namespace csv {
+
+// One record of a stream, as its consumer is handed it: valid until the
+// consumer returns, as are its fields' texts. Every record has its fields
+// and the line it starts on. A record read in order (by the exact reader)
+// also has, for each field, its offset in the stream and whether the stream
+// holds it as its value; and, for a consumer that keeps places, the place of
+// any of its bytes. A record of a part of a large file (lean) has no more
+// than its fields and line.
+class Record {
+ public:
+  Record() = default;
+  // A record of a lean reader.
+  Record(std::span<const std::string_view> fields, std::int64_t line)
+      : fields(fields), line(line) {}
+  // The record reader holds, read from a block whose first byte lies at
+  // blockOffset in the stream.
+  Record(const ExactReader& reader, const char* block, std::uint64_t blockOffset)
+      : fields(reader.Fields()),
+        line(reader.StartLine()),
+        reader(&reader),
+        block(block),
+        blockOffset(blockOffset) {}
+
+  [[nodiscard]] std::span<const std::string_view> Fields() const { return fields; }
+  // The line the record starts on; the stream's first line is 1.
+  [[nodiscard]] std::int64_t Line() const { return line; }
+
+  // Read in order only: where a field's value starts in the stream, in bytes
+  // from where the reading began (a quoted field's, past its opening quote).
+  [[nodiscard]] std::uint64_t OffsetOf(std::size_t field) const {
+    return blockOffset + static_cast<std::uint64_t>(fields[field].data() - block);
+  }
+  // Read in order only: whether the stream holds the field's value, byte for
+  // byte, at OffsetOf(field): not so for a quoted field with a doubled quote
+  // or a CR LF, which the reader rewrote.
+  [[nodiscard]] bool AsWritten(std::size_t field) const { return reader->AsWritten(field); }
+
+  // For a consumer that keeps places: the place of each field (its first
+  // byte, or its opening quote), and that of the byte at offset in a field's
+  // value, counted as the stream holds it.
+  [[nodiscard]] std::span<const Place> Places() const { return reader->Places(); }
+  [[nodiscard]] Place PlaceOf(std::size_t field, std::size_t offset) const {
+    return reader->PlaceOf(field, offset);
+  }
+
+ private:
+  std::span<const std::string_view> fields;
+  std::int64_t line = 0;
+  const ExactReader* reader = nullptr;
+  const char* block = nullptr;
+  std::uint64_t blockOffset = 0;
+};
+
+// How the reading of a stream ended, once every record was handed on.
+struct Ending {
+  enum class Kind {
+    End,          // the stream ended after its last record
+    Fault,        // a fault of the grammar, at a place
+    ReadFailure,  // the stream could not be read to its end
+    OutOfMemory,  // no memory for a record
+  };
+  Kind kind = Kind::End;
+  // For a fault: which, and where the quiz reports it.
+  std::optional<Fault> fault;
+  Place at{0, 0};
+  // The text the quiz reports, but for End: "record on line 4: wrong number
+  // of fields", "read problems.csv: input/output error", ...
+  std::string text;
+  // For a fault, the record it was met in, with the fields read before it
+  // (all of them for a record of the wrong width), valid while the consumer
+  // is handed the ending; and whether that is the stream's first record.
+  Record record;
+  bool firstRecord = false;
+  // The stream's first bytes, up to four.
+  std::string_view head;
+};
+
+}  // namespace csv

@@ -79,7 +79,7 @@ class Reading {
     }
     problem::Problem p = problem::New(record.Fields());
     // The text is pointed at its copy once the chunk is whole.
-    chunk->questions[chunk->count] = {p.question, Questions::Hash(p.question), record.OffsetOf(0),
+    chunk->questions[chunk->count] = {p.question, Questions::Hash(p.question), record.Offset(0),
                                       record.Line(), record.AsWritten(0)};
     chunk->texts.append(p.question);
     std::uint32_t& trapsOf = chunk->traps[chunk->count++];
@@ -100,7 +100,7 @@ class Reading {
                           at[std::min<std::size_t>(2, at.size() - 1)]};
       // The stream's first bytes are the first record's, where it starts
       // the stream, not quoted.
-      byteOrderMark = record.OffsetOf(0) == 0 && p.question.starts_with(ByteOrderMark);
+      byteOrderMark = record.Offset(0) == 0 && p.question.starts_with(ByteOrderMark);
     }
     return true;
   }

@@ -1,8 +1,6 @@
 // quiz-check: checks problem files for the faults that make the quiz reject
 // them and for the traps that would spoil a game of them.
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -13,6 +11,7 @@
 
 #include "check/check.h"
 #include "platform/io.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -74,7 +73,7 @@ class Output {
     if (used == 0) return;
     if (std::optional<std::string> error = platform::Stdout().Write({buffer.data(), used})) {
       (void)platform::Stderr().Write("quiz-check: " + *error + "\n");  // nowhere else to tell
-      _exit(2);
+      platform::Exit(2);
     }
     used = 0;
   }
@@ -111,7 +110,7 @@ std::string Count(std::uint64_t n, std::string_view noun) {
   std::string text = "quiz-check: ";
   text.append(why).append("\n").append(Usage);
   (void)platform::Stderr().Write(text);  // the status tells, if this cannot
-  _exit(2);
+  platform::Exit(2);
 }
 
 // Checks one file and prints its findings; returns its exit status.
@@ -126,9 +125,8 @@ int CheckFile(const std::string& name, bool quiet, Output& out) {
       summary.errors = 1;
       print({0, 0, check::Severity::Error, *opened.error});
     } else {
-      platform::FdReader file(opened.fd, name);
+      platform::FdReader file(opened.fd.Get(), name);
       summary = check::Check(file, print);
-      close(opened.fd);
     }
   }
   // A file without findings passes in silence.
@@ -159,12 +157,12 @@ int main(int argc, char** argv) {
       out.Add(Usage);
       out.Add(Help);
       out.Flush();
-      return 0;
+      platform::Exit(0);
     } else if (arg == "--version") {
       Output out;
       out.Add("quiz-check " QUIZ_VERSION "\n");
       out.Flush();
-      return 0;
+      platform::Exit(0);
     } else {
       UsageError("unknown option " + std::string(arg));
     }
@@ -174,5 +172,5 @@ int main(int argc, char** argv) {
   int status = 0;
   for (const std::string& name : files) status = std::max(status, CheckFile(name, quiet, out));
   out.Flush();
-  return status;
+  platform::Exit(status);
 }

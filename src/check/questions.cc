@@ -24,7 +24,7 @@ std::uint64_t Where(bool inMemory, std::size_t size, std::uint64_t offset) {
 std::size_t SizeOf(std::uint64_t where) {
   return static_cast<std::size_t>((where >> SizeShift) & MostSize);
 }
-std::uint64_t OffsetOf(std::uint64_t where) { return where & MostOffset; }
+std::uint64_t TextOffset(std::uint64_t where) { return where & MostOffset; }
 
 std::uint32_t Tag(std::uint64_t h) { return static_cast<std::uint32_t>(h >> 32); }
 
@@ -99,7 +99,7 @@ void Questions::Look(std::span<const Asked> batch, std::span<std::int64_t> first
       const Slot& s = Slots()[Home(Tag(q.hash))];
       if (s.line != 0 && s.tag == Tag(q.hash) && (s.where & InMemory) &&
           SizeOf(s.where) > MostInSlot) {
-        Touch(kept.data()[OffsetOf(s.where)]);
+        Touch(kept.data()[TextOffset(s.where)]);
       }
     }
   }
@@ -138,8 +138,8 @@ std::int64_t Questions::LookOne(const Asked& q) {
 bool Questions::Same(const Slot& s, const Asked& q) {
   std::size_t n = q.text.size();
   if (n <= MostInSlot) return s.where == InSlot(q);
-  if (s.where & InMemory) return SameText(kept.data() + OffsetOf(s.where), q.text.data(), n);
-  if (!scratch.Reserve(n) || !readBack(OffsetOf(s.where), {scratch.data(), n})) {
+  if (s.where & InMemory) return SameText(kept.data() + TextOffset(s.where), q.text.data(), n);
+  if (!scratch.Reserve(n) || !readBack(TextOffset(s.where), {scratch.data(), n})) {
     unreadable = true;
     return false;
   }

@@ -97,21 +97,16 @@ std::optional<Trap> Untypeable(std::string_view answer) {
   if (answer.empty()) return Trap::Empty;
   if (PlainAscii(answer, 0x21)) return std::nullopt;  // one word, no blank
   if (!utf8::Valid(answer)) return Trap::NotUtf8;
-  // The words are the runs of characters that are not blanks.
-  std::size_t words = 0;
-  bool blankFirst = false, blank = true;  // blank: the last character read is one
+  scan::Words words;
   for (std::string_view s = answer; !s.empty();) {
     utf8::Rune r = utf8::Decode(s);
-    bool wasBlank = blank;
-    blank = scan::IsBlank(r.value);
-    if (s.data() == answer.data()) blankFirst = blank;
-    if (wasBlank && !blank) ++words;
+    words.Take(r.value);
     s.remove_prefix(r.size);
   }
-  if (words == 0) return Trap::OnlyBlanks;
-  if (blankFirst) return Trap::BlankFirst;
-  if (blank) return Trap::BlankLast;
-  if (words > 1) return Trap::Words;
+  if (words.Count() == 0) return Trap::OnlyBlanks;
+  if (words.BlankFirst()) return Trap::BlankFirst;
+  if (words.BlankLast()) return Trap::BlankLast;
+  if (words.Count() > 1) return Trap::Words;
   return std::nullopt;
 }
 

@@ -34,6 +34,8 @@ struct Traps {
   }
 };
 
+// The traps of the problem of question and answer, as the file holds them;
+// none, the common case, is found without decoding either text.
 [[nodiscard]] Traps Inspect(std::string_view question, std::string_view answer);
 
 // The finding's text for each trap.

@@ -42,11 +42,11 @@ class Record {
 
   // Read in order only: where a field's value starts in the stream, in bytes
   // from where the reading began (a quoted field's, past its opening quote).
-  [[nodiscard]] std::uint64_t OffsetOf(std::size_t field) const {
+  [[nodiscard]] std::uint64_t Offset(std::size_t field) const {
     return blockOffset + static_cast<std::uint64_t>(fields[field].data() - block);
   }
   // Read in order only: whether the stream holds the field's value, byte for
-  // byte, at OffsetOf(field): not so for a quoted field with a doubled quote
+  // byte, at Offset(field): not so for a quoted field with a doubled quote
   // or a CR LF, which the reader rewrote.
   [[nodiscard]] bool AsWritten(std::size_t field) const { return reader->AsWritten(field); }
 

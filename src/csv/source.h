@@ -163,7 +163,7 @@ class Source {
   // Whether a text of the stream can be read again at its offset.
   [[nodiscard]] bool ReadsAgain() const { return atOffsets; }
   // Reads into the whole of into the bytes at offset in the stream (as
-  // Record::OffsetOf counts it) again; false when the stream cannot be read
+  // Record::Offset counts it) again; false when the stream cannot be read
   // so, a read fails, or the stream ends first. Any thread may call it, while
   // Read goes on.
   [[nodiscard]] bool ReadAgain(std::uint64_t offset, std::span<char> into) const;

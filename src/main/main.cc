@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
 
   platform::OpenResult opened = platform::OpenForReading(file);
   if (opened.error) platform::Fatal("Could not open file", *opened.error);
-  platform::FdReader problemFile(opened.fd, file);
+  platform::FdReader problemFile(opened.fd.Get(), file);
   quiz::Quiz q = ReadCSV(problemFile);
 
   quizTimer timer;

@@ -106,24 +106,27 @@ std::optional<std::string> FdWriter::Write(std::string_view text) {
   return std::nullopt;
 }
 
+void Descriptor::Close() {
+  if (fd >= 0) (void)close(fd);  // a descriptor read from only: nothing can be lost
+  fd = -1;
+}
+
 OpenResult OpenForReading(const std::string& path) {
   for (;;) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    Descriptor opened(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (opened.Get() < 0) {
       if (errno == EINTR) continue;
-      return {-1, ErrorText("open", path, errno)};
+      return {Descriptor(), ErrorText("open", path, errno)};
     }
     // A process started with a standard stream closed would otherwise find
     // the file in its place: answers read from the problem file, or reports
     // written into it. Above the three, a closed stream stays closed.
-    if (fd <= STDERR_FILENO) {
-      int above = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-      int err = errno;
-      close(fd);
-      if (above < 0) return {-1, ErrorText("open", path, err)};
-      fd = above;
+    if (opened.Get() <= STDERR_FILENO) {
+      Descriptor above(fcntl(opened.Get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+      if (above.Get() < 0) return {Descriptor(), ErrorText("open", path, errno)};
+      return {std::move(above), std::nullopt};
     }
-    return {fd, std::nullopt};
+    return {std::move(opened), std::nullopt};
   }
 }
 

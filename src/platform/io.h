@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace platform {
 
@@ -84,9 +85,35 @@ class FdWriter final : public Writer {
   std::string name;
 };
 
+// A file descriptor and its ownership: closed when its owner goes. Movable,
+// not copyable; -1 owns nothing.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  explicit Descriptor(int fd) : fd(fd) {}
+  Descriptor(Descriptor&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    if (this != &other) {
+      Close();
+      fd = std::exchange(other.fd, -1);
+    }
+    return *this;
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() { Close(); }
+
+  [[nodiscard]] int Get() const { return fd; }
+
+ private:
+  // Once, whatever close says: the descriptor is gone either way.
+  void Close();
+  int fd = -1;
+};
+
 // An open file, or the text of the failure to open it.
 struct OpenResult {
-  int fd = -1;
+  Descriptor fd;
   std::optional<std::string> error;  // "open <path>: <reason>"
 };
 

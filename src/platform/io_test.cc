@@ -73,23 +73,38 @@ TEST_F(FileSystem, OpenReportsWhyAFileCannotBeOpened) {
   };
   for (const Case& c : cases) {
     platform::OpenResult opened = platform::OpenForReading(c.path);
-    EXPECT_EQ(opened.fd, -1);
+    EXPECT_EQ(opened.fd.Get(), -1);
     EXPECT_EQ(opened.error, c.error);
   }
   platform::OpenResult opened = platform::OpenForReading(dir + "/plain");
-  EXPECT_GE(opened.fd, 0);
+  EXPECT_GE(opened.fd.Get(), 0);
   EXPECT_FALSE(opened.error);
-  close(opened.fd);
+}
+
+// An open file's descriptor is closed with its last owner, once.
+TEST_F(FileSystem, ADescriptorIsClosedWithItsOwner) {
+  std::string path = dir + "/f";
+  close(open(path.c_str(), O_CREAT | O_WRONLY, 0644));
+  int fd = -1;
+  {
+    platform::OpenResult opened = platform::OpenForReading(path);
+    ASSERT_FALSE(opened.error);
+    platform::Descriptor owner = std::move(opened.fd);
+    fd = owner.Get();
+    EXPECT_EQ(opened.fd.Get(), -1);
+    EXPECT_NE(fcntl(fd, F_GETFD), -1);
+  }
+  EXPECT_EQ(fcntl(fd, F_GETFD), -1);
+  EXPECT_EQ(errno, EBADF);
 }
 
 TEST_F(FileSystem, ADirectoryOpensButFailsOnRead) {
   platform::OpenResult opened = platform::OpenForReading(dir);
   ASSERT_FALSE(opened.error);
-  platform::FdReader r(opened.fd, "given/name");
+  platform::FdReader r(opened.fd.Get(), "given/name");
   char buf[16];
   EXPECT_EQ(r.Read(buf).error, "read given/name: is a directory");
   EXPECT_FALSE(r.SizeHint());
-  close(opened.fd);
 }
 
 TEST_F(FileSystem, SizeHintIsTheSizeOfARegularFile) {
@@ -101,7 +116,7 @@ TEST_F(FileSystem, SizeHintIsTheSizeOfARegularFile) {
   close(fd);
 }
 
-// The two halves of a large file are read so, at once, from two threads.
+// A large file is read so, in two halves at once, from two threads.
 TEST_F(FileSystem, ReadAtReadsFromTheStreamsPositionWithoutMovingIt) {
   std::string path = dir + "/f";
   int fd = open(path.c_str(), O_CREAT | O_RDWR, 0644);
@@ -130,11 +145,10 @@ TEST_F(FileSystem, ReadAtReadsFromTheStreamsPositionWithoutMovingIt) {
   close(ends[1]);
   platform::OpenResult folder = platform::OpenForReading(dir);
   ASSERT_FALSE(folder.error);
-  platform::FdReader d(folder.fd, "given/name");
+  platform::FdReader d(folder.fd.Get(), "given/name");
   got = d.ReadAt(buf, 0);
   ASSERT_TRUE(got);
   EXPECT_EQ(got->error, "read given/name: is a directory");
-  close(folder.fd);
 }
 
 TEST(FdWriter, ReportsAFailedWrite) {

@@ -19,6 +19,12 @@ namespace problem {
 // a file of millions of short problems is held in little more than its own
 // size. Read in order, from the first problem to the last. Movable, not
 // copyable; never changed once the quiz is made, so any thread may read it.
+//
+// A list owns its block, or borrows a part of a block that another list owns
+// (the part of a file that one thread parses), which it fills but never
+// grows, and which is then joined into the owner. One type, not two: both
+// append alike, on the hottest path of a load, and a borrowed list's only
+// other use is to be taken whole by Join.
 class List {
  public:
   List() = default;

@@ -27,7 +27,7 @@ struct LoadedProblems {
 
 // The problems of the size bytes of text at the front of block, parsed in two
 // parts at once, as a large file is: the second starts after the first line
-// feed at or after middle. nullopt unless both parts hold nothing but sound
+// feed at or after middle. nullopt unless both parts hold nothing but well-formed
 // records of one width; the file is then read again in order, which reports
 // exactly. Parses in place: the bytes change either way.
 [[nodiscard]] std::optional<List> ParseInParts(platform::Region block, std::size_t size,

@@ -30,28 +30,23 @@ class Decoder {
     int lead = NextByte();
     if (lead < 0) return Stop(lead);
     --left;
-    auto b0 = static_cast<unsigned char>(lead);
-    std::size_t length = utf8::SequenceLength(b0);
-    if (length == 1) return {Kind::Character, b0, {static_cast<char>(b0)}, 1};
-    if (length == 0) return Replacement();
-    Character c{Kind::Character, 0, {static_cast<char>(b0)}, 1};
-    char32_t value = b0 & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
+    Character c{Kind::Character, 0, {static_cast<char>(lead)}, 1};
+    int stopped = 0;
+    utf8::Rune r = utf8::DecodeWith(static_cast<unsigned char>(lead), [&]() -> int {
       int next = NextByte();
       if (next < 0) {
-        if (next == Failed) return Stop(next);
-        PushBack(c, 1);
-        return Replacement();
+        stopped = next;
+        return next;
       }
-      auto b = static_cast<unsigned char>(next);
-      c.bytes[c.size++] = static_cast<char>(b);
-      if (i == 1 ? !utf8::ValidSecond(b0, b) : !utf8::IsContinuation(b)) {
-        PushBack(c, 1);
-        return Replacement();
-      }
-      value = (value << 6) | (b & 0x3F);
+      c.bytes[c.size++] = static_cast<char>(next);
+      return next;
+    });
+    if (stopped == Failed) return Stop(stopped);
+    if (r.size == 1 && r.value == utf8::Replacement) {
+      if (c.size > 1) PushBack(c, 1);
+      return Replacement();
     }
-    c.value = value;
+    c.value = r.value;
     return c;
   }
 
@@ -130,16 +125,17 @@ bool IsBlank(char32_t c) {
 
 Value ScanValue(platform::Reader& r, std::uint64_t limit) {
   Decoder d(r, limit);
-  Character c = d.Next();
-  while (c.kind == Kind::Character && c.value != '\n' && IsBlank(c.value)) c = d.Next();
-  if (c.kind == Kind::Failure) return {"", d.TakeError()};
-  if (c.kind == Kind::End) return {"", "EOF"};
-  if (c.value == '\n') return {"", "unexpected newline"};
+  Words words;
   Value v;
-  for (; c.kind == Kind::Character && !IsBlank(c.value); c = d.Next()) {
-    v.text.append(c.bytes.data(), c.size);
+  Character c = d.Next();
+  for (; c.kind == Kind::Character && c.value != '\n'; c = d.Next()) {
+    words.Take(c.value);
+    // Taken up to the first character of a second word.
+    if (words.Count() > 1) return {"", "expected newline"};
+    if (!words.BlankLast()) v.text.append(c.bytes.data(), c.size);
   }
-  if (std::optional<std::string> error = FinishLine(d, c)) return {"", std::move(error)};
+  if (c.kind == Kind::Failure) return {"", d.TakeError()};
+  if (words.Count() == 0) return {"", c.kind == Kind::End ? "EOF" : "unexpected newline"};
   return v;
 }
 

@@ -29,6 +29,32 @@ struct Value {
 // Whether c has the Unicode White_Space property.
 [[nodiscard]] bool IsBlank(char32_t c);
 
+// The words of a line, as an answer is typed: the runs of characters that
+// are not blanks. A typed line answers when it holds exactly one word, and
+// its answer is that word, the blanks around it dropped. Fed the line's
+// characters one at a time.
+class Words {
+ public:
+  void Take(char32_t c) {
+    bool isBlank = IsBlank(c);
+    if (!isBlank && blank) ++count;
+    if (!started) blankFirst = isBlank;
+    started = true;
+    blank = isBlank;
+  }
+  // The words so far.
+  [[nodiscard]] std::size_t Count() const { return count; }
+  // Whether the first character taken, and the last, was a blank.
+  [[nodiscard]] bool BlankFirst() const { return blankFirst; }
+  [[nodiscard]] bool BlankLast() const { return started && blank; }
+
+ private:
+  std::size_t count = 0;
+  bool started = false;
+  bool blankFirst = false;
+  bool blank = true;
+};
+
 // Reads a line of one value, with blanks around it. Fails with "unexpected
 // newline" for a line of blanks, "EOF" at the end of input before the value,
 // "expected newline" for a second word (consumed up to its first character),

@@ -5,23 +5,6 @@
 
 namespace utf8 {
 
-Rune Decode(std::string_view s) {
-  auto lead = static_cast<unsigned char>(s[0]);
-  std::size_t length = SequenceLength(lead);
-  if (length == 1) return {lead, 1};
-  if (length == 0 || s.size() < length) return {Replacement, 1};
-  auto second = static_cast<unsigned char>(s[1]);
-  if (!ValidSecond(lead, second)) return {Replacement, 1};
-  char32_t value = lead & (0x7F >> length);
-  value = (value << 6) | (second & 0x3F);
-  for (std::size_t i = 2; i < length; ++i) {
-    auto b = static_cast<unsigned char>(s[i]);
-    if (!IsContinuation(b)) return {Replacement, 1};
-    value = (value << 6) | (b & 0x3F);
-  }
-  return {value, length};
-}
-
 std::size_t Count(std::string_view s) {
   std::size_t n = 0;
   while (!s.empty()) {

@@ -42,8 +42,34 @@ struct Rune {
   std::size_t size;  // 1 for an ill-formed byte, whose value is Replacement
 };
 
+// Decodes the character that lead begins, asking next() for each byte after
+// it: the byte, 0 to 255, or a negative number where there is none. An
+// ill-formed sequence is Replacement, of size 1: the bytes asked for after
+// lead are then not part of it, and are decoded again. The one decoding loop,
+// for a text in memory and for a stream read a byte at a time.
+template <typename Next>
+[[nodiscard]] constexpr Rune DecodeWith(unsigned char lead, Next&& next) {
+  std::size_t length = SequenceLength(lead);
+  if (length == 1) return {lead, 1};
+  if (length == 0) return {Replacement, 1};
+  char32_t value = lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    int got = next();
+    if (got < 0) return {Replacement, 1};
+    auto b = static_cast<unsigned char>(got);
+    if (i == 1 ? !ValidSecond(lead, b) : !IsContinuation(b)) return {Replacement, 1};
+    value = (value << 6) | (b & 0x3F);
+  }
+  return {value, length};
+}
+
 // Decodes the character at the front of s, which must not be empty.
-[[nodiscard]] Rune Decode(std::string_view s);
+[[nodiscard]] inline Rune Decode(std::string_view s) {
+  std::size_t at = 1;
+  return DecodeWith(static_cast<unsigned char>(s[0]), [&]() -> int {
+    return at < s.size() ? static_cast<unsigned char>(s[at++]) : -1;
+  });
+}
 
 // The number of characters in s, each ill-formed byte counting as one.
 [[nodiscard]] std::size_t Count(std::string_view s);

@@ -48,13 +48,13 @@ Outcome Reader<D>::Next() {
 template <Detail D>
 std::string_view Reader<D>::First() const {
   if constexpr (exact) return fields.empty() ? std::string_view() : fields[0];
-  return first;
+  return firstTwo[0];
 }
 
 template <Detail D>
 std::string_view Reader<D>::Second() const {
   if constexpr (exact) return fields.size() < 2 ? std::string_view() : fields[1];
-  return second;
+  return firstTwo[1];
 }
 
 // A field of the record: its raw bytes, and whether they must be rewritten
@@ -67,10 +67,10 @@ void Reader<D>::Keep(char* raw, std::size_t size, bool rewrite) {
   } else if (count < 2) {
     std::string_view value = rewrite ? Unquote(raw, size) : std::string_view(raw, size);
     if (count == 0) {
-      first = value;
-      second = {};
+      firstTwo[0] = value;
+      firstTwo[1] = {};
     } else {
-      second = value;
+      firstTwo[1] = value;
     }
   }
   ++count;

@@ -19,7 +19,6 @@
 //     exactly, for a report. For the parts of a large file, which as far as
 //     anyone knows hold well-formed records only.
 
-#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -92,8 +91,15 @@ class Reader {
   [[nodiscard]] std::int64_t Breaks() const { return breaks; }
 
   // Every field of the record; after a record of the wrong width, that
-  // record's.
-  [[nodiscard]] std::span<const std::string_view> Fields() const requires exact { return fields; }
+  // record's. A lean reader's are the first two, the second empty in a
+  // record of one field.
+  [[nodiscard]] std::span<const std::string_view> Fields() const {
+    if constexpr (exact) {
+      return fields;
+    } else {
+      return firstTwo;
+    }
+  }
   [[nodiscard]] const std::string& Error() const requires exact { return error; }
 
   // Keeps, from the next record on, the place of each field (its first byte,
@@ -121,8 +127,11 @@ class Reader {
   // byte: false for a quoted field that was rewritten in place (a doubled
   // quote, a CR LF).
   [[nodiscard]] bool AsWritten(std::size_t field) const requires exact {
-    return std::none_of(toUnquote.begin(), toUnquote.end(),
-                        [field](const Pending& p) { return p.field == field; });
+    // A plain loop: most records have nothing to unquote, and tell so at once.
+    for (const Pending& p : toUnquote) {
+      if (p.field == field) return false;
+    }
+    return true;
   }
 
   // Where the byte at offset in the value of a field of the record stands in
@@ -150,11 +159,10 @@ class Reader {
       return false;
     }
   }
-  // The bytes of the line end at p: a line feed, a carriage return and a
-  // line feed (2), or a carriage return that ends the whole input; 0 where
-  // no line ends at p.
+  // The bytes of the line end at p, before the end of the text: a line feed,
+  // a carriage return and a line feed (2), or a carriage return that ends
+  // the whole input; 0 where no line ends at p.
   [[nodiscard]] std::size_t LineEnd(const char* p) const {
-    if (p == end) return 0;
     if (*p == '\n') return 1;
     if (*p != '\r') return 0;
     if (p + 1 == end) return Cut() ? 0 : 1;
@@ -191,7 +199,7 @@ class Reader {
   bool failed = false;
 
   // The record: exact readers keep every field, lean ones the first two.
-  std::string_view first, second;
+  std::string_view firstTwo[2];
   std::vector<std::string_view> fields;
   // The quoted fields that hold "" or a CR LF, to be rewritten in place once
   // every place on their lines is counted.

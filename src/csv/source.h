@@ -110,11 +110,9 @@ void ParsePart(std::span<char> text, std::size_t minFields, PartRead<Part>& read
         read.wellFormed = true;
         return;
       case Outcome::Error: return;
-      case Outcome::Record: {
-        const std::string_view fields[] = {records.First(), records.Second()};
-        if (!read.part.Take(Record(fields, records.StartLine()))) return;
+      case Outcome::Record:
+        if (!read.part.Take(Record(records.Fields(), records.StartLine()))) return;
         break;
-      }
     }
   }
 }

@@ -12,6 +12,8 @@ namespace problem {
 namespace {
 
 // A record's problem, appended to problems; false when memory runs out.
+// Left to the compiler to call: forced inline into the lean reading loop it
+// took a third longer, for fewer instructions.
 bool Add(List& problems, const csv::Record& record) {
   return problems.Append(New(record.Fields()));
 }

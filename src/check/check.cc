@@ -79,8 +79,9 @@ class Reading {
     }
     problem::Problem p = problem::New(record.Fields());
     // The text is pointed at its copy once the chunk is whole.
-    chunk->questions[chunk->count] = {p.question, Questions::Hash(p.question), record.Offset(0),
-                                      record.Line(), record.AsWritten(0)};
+    chunk->questions[chunk->count] = {p.question, Questions::Hash(p.question),
+                                      record.Offset(problem::QuestionField), record.Line(),
+                                      record.AsWritten(problem::QuestionField)};
     chunk->texts.append(p.question);
     std::uint32_t& trapsOf = chunk->traps[chunk->count++];
     trapsOf = 0;
@@ -88,10 +89,13 @@ class Reading {
     if (Traps traps = Inspect(p.question, p.answer); traps.Any()) {
       TrapsAt& t = chunk->trapsAt.emplace_back();
       t.traps = traps;
-      if (traps.questionEscape) t.escapeAt = record.PlaceOf(0, traps.questionEscape->offset);
-      if (traps.questionControl) t.controlAt = record.PlaceOf(0, traps.questionControl->offset);
-      if (traps.answer) t.answerAt = record.Places()[1];
-      if (traps.answerControl) t.answerControlAt = record.PlaceOf(1, traps.answerControl->offset);
+      if (traps.questionEscape)
+        t.escapeAt = record.PlaceOf(problem::QuestionField, traps.questionEscape->offset);
+      if (traps.questionControl)
+        t.controlAt = record.PlaceOf(problem::QuestionField, traps.questionControl->offset);
+      if (traps.answer) t.answerAt = record.Places()[problem::AnswerField];
+      if (traps.answerControl)
+        t.answerControlAt = record.PlaceOf(problem::AnswerField, traps.answerControl->offset);
       trapsOf = static_cast<std::uint32_t>(chunk->trapsAt.size());
     }
     if (!first) {
@@ -100,7 +104,8 @@ class Reading {
                           at[std::min<std::size_t>(2, at.size() - 1)]};
       // The stream's first bytes are the first record's, where it starts
       // the stream, not quoted.
-      byteOrderMark = record.Offset(0) == 0 && p.question.starts_with(ByteOrderMark);
+      byteOrderMark =
+          record.Offset(problem::QuestionField) == 0 && p.question.starts_with(ByteOrderMark);
     }
     return true;
   }

@@ -27,14 +27,16 @@ struct Problem {
   [[nodiscard]] bool CheckAnswer(platform::Reader& r) const;
 };
 
-// The fields a problem file's records hold at least: a question and its
-// answer.
+// Where a record holds its problem: the question in its first field, the
+// answer in its second; later fields are ignored. Every record holds at least
+// MinFields fields.
+inline constexpr std::size_t QuestionField = 0;
+inline constexpr std::size_t AnswerField = 1;
 inline constexpr std::size_t MinFields = 2;
 
-// The problem of a record: field 1 is the question, field 2 the answer; later
-// fields are ignored. The record must hold at least MinFields fields.
+// The problem of a record.
 [[nodiscard]] inline Problem New(std::span<const std::string_view> record) {
-  return {record[0], record[1]};
+  return {record[QuestionField], record[AnswerField]};
 }
 
 }  // namespace problem

@@ -265,6 +265,9 @@ TEST(Check, FindsTheSameInBlocksOfAnySize) {
       // A quoted question longer than a slot whose value is not its text in
       // the file: it must be kept, not read back.
       "\"say \"\"hi\"\" now\",1\n\"say \"\"hi\"\" now\",2\n",
+      // A quoted question over two lines, its value as the file holds it:
+      // read back from there, past its opening quote.
+      "q,a\n\"line one\nline two\",1\n\"line one\nline two\",2\n\"line one\nline 2\",3\n",
       "q,a\nr, b,c\ns",
       // A carriage return at a block's end, which may yet end its line.
       ",\"\"\";\"\r",

@@ -8,7 +8,7 @@ namespace csv {
 
 std::optional<WholeFile> ReadInHalves(platform::Reader& stream, std::uint64_t size,
                                       std::size_t middle) {
-  if (size >= SIZE_MAX || middle > size) return std::nullopt;
+  if (size >= SIZE_MAX) return std::nullopt;
   WholeFile whole;
   whole.size = static_cast<std::size_t>(size);
   if (!whole.block.Reserve(whole.size + 1)) return std::nullopt;
@@ -38,7 +38,7 @@ Source::Source(platform::Reader& stream, std::size_t minFields, std::size_t bloc
 }
 
 bool Source::ReadAgain(std::uint64_t offset, std::span<char> into) const {
-  return atOffsets && platform::ReadAtExactly(stream, into, offset);
+  return platform::ReadAtExactly(stream, into, offset);
 }
 
 }  // namespace csv

@@ -85,8 +85,8 @@ struct WholeFile {
 
 // Reads a regular file of the given size from the stream's position to its
 // end, at offsets, in two halves at once, one a thread, the second from
-// middle on. nullopt where that cannot be done: a failed read, a file whose
-// size is not the one given, or no memory.
+// middle (at most size) on. nullopt where that cannot be done: a failed
+// read, a file whose size is not the one given, or no memory.
 [[nodiscard]] std::optional<WholeFile> ReadInHalves(platform::Reader& stream, std::uint64_t size,
                                                     std::size_t middle);
 

@@ -49,15 +49,14 @@ class Loading {
   }
 
   void End(const csv::Ending& ending) {
-    switch (ending.kind) {
-      case csv::Ending::Kind::End:
-        problems.Shrink();
-        done = true;
-        return;
-      case csv::Ending::Kind::OutOfMemory: OutOfMemory(); return;
-      case csv::Ending::Kind::Fault:
-      case csv::Ending::Kind::ReadFailure: error = ending.text; return;
+    // A fault, a failure to read, or no memory for a record: its text says
+    // which, as the quiz reports it.
+    if (ending.kind != csv::Ending::Kind::End) {
+      error = ending.text;
+      return;
     }
+    problems.Shrink();
+    done = true;
   }
 
   // The parts' problems, joined in the block of the whole file.

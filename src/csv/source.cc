@@ -8,7 +8,7 @@ namespace csv {
 
 std::optional<WholeFile> ReadInHalves(platform::Reader& stream, std::uint64_t size,
                                       std::size_t middle) {
-  if (size >= SIZE_MAX) return std::nullopt;
+  if (size >= SIZE_MAX) return std::nullopt;  // GCOVR_EXCL_BR_LINE: 32-bit machines only
   WholeFile whole;
   whole.size = static_cast<std::size_t>(size);
   if (!whole.block.Reserve(whole.size + 1)) return std::nullopt;

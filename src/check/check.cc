@@ -26,27 +26,32 @@ class Findings {
  public:
   explicit Findings(const std::function<void(const Finding&)>& report) : report(report) {}
 
-  // Reports a finding at a line from 1 and a column in characters from 0
-  // (line 0: about the whole stream), of the text of the pieces.
+  // Reports a finding of rule at a line from 1 and a column in characters
+  // from 0 (line 0: about the whole stream), of the text of the pieces.
   template <typename... Pieces>
-  void Add(Severity severity, Place at, const Pieces&... text) {
+  void Add(Rule rule, Place at, const Pieces&... text) {
+    Severity severity = InfoOf(rule).severity;
     if (severity == Severity::Error) ++summary.errors;
     if (severity == Severity::Warning) ++summary.warnings;
-    finding.line = at.line;
-    finding.column = at.line > 0 ? at.column + 1 : 0;
-    finding.severity = severity;
-    finding.text.clear();
-    (finding.text.append(text), ...);
-    report(finding);
+    Tell(severity, rule, at, text...);
   }
-  template <typename... Pieces>
-  void Warning(Place at, const Pieces&... text) {
-    Add(Severity::Warning, at, text...);
-  }
+  // A note on the finding of rule just reported; not counted.
+  void Note(Rule rule, Place at, std::string_view text) { Tell(Severity::Note, rule, at, text); }
 
   Summary summary;
 
  private:
+  template <typename... Pieces>
+  void Tell(Severity severity, Rule rule, Place at, const Pieces&... text) {
+    finding.line = at.line;
+    finding.column = at.line > 0 ? at.column + 1 : 0;
+    finding.severity = severity;
+    finding.rule = rule;
+    finding.text.clear();
+    (finding.text.append(text), ...);
+    report(finding);
+  }
+
   const std::function<void(const Finding&)>& report;
   // One finding, its text's memory used again and again: a file can have
   // millions.
@@ -93,6 +98,9 @@ class Reading {
         t.escapeAt = record.PlaceOf(problem::QuestionField, traps.questionEscape->offset);
       if (traps.questionControl)
         t.controlAt = record.PlaceOf(problem::QuestionField, traps.questionControl->offset);
+      if (traps.questionNotUtf8) {
+        t.notUtf8At = record.PlaceOf(problem::QuestionField, *traps.questionNotUtf8);
+      }
       if (traps.answer) t.answerAt = record.Places()[problem::AnswerField];
       if (traps.answerControl)
         t.answerControlAt = record.PlaceOf(problem::AnswerField, traps.answerControl->offset);
@@ -149,6 +157,20 @@ class Reading {
     ending.text = end.text;
     if (end.kind != csv::Ending::Kind::Fault) return ending;
     ending.at = end.at;
+    switch (*end.fault) {
+      case csv::Fault::FieldCount: ending.rule = Rule::FieldCount; break;
+      case csv::Fault::BareQuote: ending.rule = Rule::BareQuote; break;
+      case csv::Fault::Quote: ending.rule = Rule::QuotedField; break;
+      case csv::Fault::Unclosed:
+        // The quiz names where the file ends, which may be past its last
+        // line: the error stands at the quote that opened the field, where
+        // the slip is, and a note where the quiz says.
+        ending.rule = Rule::QuotedField;
+        ending.noteAt = ending.at;
+        ending.note = UnclosedText;
+        ending.at = end.record.Places().back();
+        return ending;
+    }
     // A first record too narrow has one field.
     if (end.fault != csv::Fault::FieldCount || !end.firstRecord) return ending;
     std::string_view field = end.record.Fields()[0];
@@ -199,18 +221,18 @@ class Reporting {
       }
       if (asked.Unreadable() && !changeReported) {
         changeReported = true;
-        findings.Add(Severity::Error, {0, 0}, ChangedText);
+        findings.Add(Rule::FileChanged, {0, 0}, ChangedText);
       }
     }
     if (!chunk.ending) return;
     ReportStart(chunk);
     const Ending& ending = *chunk.ending;
     if (!ending.fault) {
-      if (findings.summary.problems == 0) findings.Warning({1, 0}, NoProblemsText);
+      if (findings.summary.problems == 0) findings.Add(Rule::NoProblems, {1, 0}, NoProblemsText);
       return;
     }
-    findings.Add(Severity::Error, ending.at, ending.text);
-    if (ending.noteAt) findings.Add(Severity::Note, *ending.noteAt, ending.note);
+    findings.Add(ending.rule, ending.at, ending.text);
+    if (ending.noteAt) findings.Note(ending.rule, *ending.noteAt, ending.note);
   }
 
   // What was reported so far, counted.
@@ -221,25 +243,27 @@ class Reporting {
   void ReportStart(const Chunk& chunk) {
     if (startReported) return;
     startReported = true;
-    if (chunk.byteOrderMark) findings.Warning({1, 0}, ByteOrderMarkText);
+    if (chunk.byteOrderMark) findings.Add(Rule::ByteOrderMark, {1, 0}, ByteOrderMarkText);
   }
 
   void ReportProblem(const FirstRecord& first, Place questionAt, const TrapsAt* traps,
                      std::int64_t firstAsked) {
     bool firstProblem = findings.summary.problems++ == 0;
-    if (firstProblem && first.titles) findings.Warning(questionAt, TitlesText);
+    if (firstProblem && first.titles) findings.Add(Rule::TitlesRow, questionAt, TitlesText);
     if (firstAsked > 0) {
       char digits[24];
       auto [end, ec] = std::to_chars(digits, digits + sizeof digits, firstAsked);
       (void)ec;  // 24 characters hold any 64-bit number
-      findings.Warning(questionAt, RepeatText,
-                       std::string_view(digits, static_cast<std::size_t>(end - digits)));
+      findings.Add(Rule::RepeatedQuestion, questionAt, RepeatText,
+                   std::string_view(digits, static_cast<std::size_t>(end - digits)));
     } else if (firstAsked < 0 && !exhaustionReported) {
       exhaustionReported = true;
-      findings.Warning(questionAt, ExhaustedText);
+      findings.Add(Rule::MemoryExhausted, questionAt, ExhaustedText);
     }
     if (traps) ReportTraps(*traps);
-    if (firstProblem && first.width > 2) findings.Warning(first.widthAt, WidthText(first.width));
+    if (firstProblem && first.width > 2) {
+      findings.Add(Rule::ExtraFields, first.widthAt, WidthText(first.width));
+    }
   }
 
   // The question's controls, an escape character and another, in order;
@@ -248,15 +272,17 @@ class Reporting {
     const Traps& t = at.traps;
     bool escapeFirst = t.questionEscape &&
                        (!t.questionControl || t.questionEscape->offset < t.questionControl->offset);
-    if (escapeFirst) findings.Warning(at.escapeAt, QuestionControlText(t.questionEscape->c));
+    if (escapeFirst)
+      findings.Add(Rule::QuestionEscape, at.escapeAt, QuestionControlText(t.questionEscape->c));
     if (t.questionControl)
-      findings.Warning(at.controlAt, QuestionControlText(t.questionControl->c));
+      findings.Add(Rule::QuestionControl, at.controlAt, QuestionControlText(t.questionControl->c));
     if (t.questionEscape && !escapeFirst) {
-      findings.Warning(at.escapeAt, QuestionControlText(t.questionEscape->c));
+      findings.Add(Rule::QuestionEscape, at.escapeAt, QuestionControlText(t.questionEscape->c));
     }
-    if (t.answer) findings.Warning(at.answerAt, TrapText(*t.answer));
+    if (t.questionNotUtf8) findings.Add(Rule::QuestionNotUtf8, at.notUtf8At, QuestionNotUtf8Text);
+    if (t.answer) findings.Add(TrapRule(*t.answer), at.answerAt, TrapText(*t.answer));
     if (t.answerControl)
-      findings.Warning(at.answerControlAt, AnswerControlText(t.answerControl->c));
+      findings.Add(Rule::AnswerControl, at.answerControlAt, AnswerControlText(t.answerControl->c));
   }
 
   Questions asked;

@@ -8,20 +8,21 @@
 #include <functional>
 #include <string>
 
+#include "check/rules.h"
 #include "csv/source.h"
 #include "platform/io.h"
 
 namespace check {
 
-enum class Severity { Error, Warning, Note };
-
 // One finding, at a place in the file: line from 1, column in characters from
 // 1, as compilers count them; line 0 for a finding about the whole stream
-// (it cannot be opened or read). A note says more of the finding before it.
+// (it cannot be opened or read). A note says more of the finding before it,
+// and carries its rule.
 struct Finding {
   std::int64_t line = 0;
   std::int64_t column = 0;
   Severity severity = Severity::Warning;
+  Rule rule = Rule::Unreadable;
   std::string text;
 };
 

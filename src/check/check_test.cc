@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "check/traps.h"
 #include "platform/region.h"
 #include "support/streams.h"
 
@@ -144,6 +145,51 @@ TEST(Check, FindsEachTrapOnItsField) {
   }
 }
 
+// Each finding names its rule, a note the rule of the finding it belongs to.
+TEST(Check, NamesTheRuleOfEachFinding) {
+  struct Case {
+    std::string file;
+    std::vector<std::string> rules;
+  };
+  const Case cases[] = {
+      {"\xEF\xBB\xBFq,a\n", {"byte-order-mark"}},
+      {"Question,Answer,topic\n5+5, 10,t\n7*8,56 ,t\n1+1,,t\n2+2, ,t\n3+3,a b,t\n",
+       {"titles-row", "extra-fields", "answer-leading-blank", "answer-trailing-blank",
+        "empty-answer", "blank-answer", "answer-words"}},
+      {"q,caf\xE9\ncaf\xE9,x\n\x1B[1m?,a\nA\rB,\x07\nq,b\n",
+       {"answer-not-utf8", "question-not-utf8", "question-escape", "question-control",
+        "answer-control", "repeated-question"}},
+      {"", {"no-problems"}},
+      {"a;b\n", {"field-count", "field-count"}},
+      {"a\"b,c\n", {"bare-quote"}},
+      {"\"a\"b,c\n", {"quoted-field"}},
+      {"q,\"a\n", {"quoted-field", "quoted-field"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.file));
+    StringReader r(c.file);
+    std::vector<std::string> rules;
+    check::Check(r, [&](const check::Finding& f) {
+      rules.emplace_back(check::InfoOf(f.rule).name);
+      EXPECT_EQ(f.severity == check::Severity::Note ? check::InfoOf(f.rule).severity : f.severity,
+                check::InfoOf(f.rule).severity);
+    });
+    EXPECT_EQ(rules, c.rules);
+  }
+  StringReader failing("q,a\n");
+  failing.FailAt(2, "read test.csv: input/output error");
+  std::vector<check::Rule> rules;
+  check::Check(failing, [&](const check::Finding& f) { rules.push_back(f.rule); });
+  EXPECT_EQ(rules, std::vector<check::Rule>{check::Rule::Unreadable});
+}
+
+// A question that is not valid UTF-8 is told at its first stray byte.
+TEST(Check, TellsAQuestionThatIsNotUtf8AtItsFirstStrayByte) {
+  Checked got = CheckText("caf\xE9?,yes\n\"\xC3\xA9t\xE9\",x\nok,\xC3\xA9t\xC3\xA9\n");
+  const std::string text = "warning: " + std::string(check::QuestionNotUtf8Text);
+  EXPECT_EQ(got.findings, (std::vector<std::string>{"1:4 " + text, "2:4 " + text}));
+}
+
 // A fault is the quiz's, in its words, at its place counted from 1; the
 // traps before it are found, nothing after it.
 TEST(Check, ReportsTheFaultThatEndsTheQuizAfterTheTrapsBeforeIt) {
@@ -159,9 +205,12 @@ TEST(Check, ReportsTheFaultThatEndsTheQuizAfterTheTrapsBeforeIt) {
        2},
       {"q,a\nr,b,c\n", {"2:1 error: record on line 2: wrong number of fields"}, 1},
       {"just a question\n", {"1:1 error: record on line 1: wrong number of fields"}, 0},
+      // A quoted field that the file ends inside: at its opening quote, and
+      // a note where the quiz says, past the file's last line.
       {"q,a\nx,\"y\nz,",
-       {"4:1 error: record on line 2; parse error on line 4, column 0: extraneous or missing \" in "
-        "quoted-field"},
+       {"2:3 error: record on line 2; parse error on line 4, column 0: extraneous or missing \" in "
+        "quoted-field",
+        "4:1 note: " + std::string(check::UnclosedText)},
        1},
       {"é,\"ü\"x\n",
        {"1:5 error: parse error on line 1, column 4: extraneous or missing \" in quoted-field"},

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "check/questions.h"
+#include "check/rules.h"
 #include "check/traps.h"
 #include "csv/record_reader.h"
 
@@ -25,7 +26,7 @@ namespace check {
 // reported at the start of the line the record starts on.
 struct TrapsAt {
   Traps traps;
-  csv::Place escapeAt, controlAt, answerAt, answerControlAt;
+  csv::Place escapeAt, controlAt, notUtf8At, answerAt, answerControlAt;
 };
 
 // The findings about the file as a whole that are reported at its first
@@ -41,7 +42,8 @@ struct FirstRecord {
 // use another separator than the comma, a note.
 struct Ending {
   bool fault = false;
-  csv::Place at{0, 0};  // line 0: a failure of the stream, not of a place in it
+  Rule rule = Rule::Unreadable;  // of the fault
+  csv::Place at{0, 0};           // line 0: a failure of the stream, not of a place in it
   std::string text;
   std::optional<csv::Place> noteAt;
   std::string note;

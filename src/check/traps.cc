@@ -71,6 +71,24 @@ bool MayHoldControl(std::string_view s) {
   });
 }
 
+// Whether s may hold a control character or a byte that is not ASCII, which
+// may be part of a sequence that is not valid UTF-8.
+bool MayHoldControlOrNotAscii(std::string_view s) {
+  return AnyByte(
+      s, [](std::uint64_t w) { return Below(w, 0x20) | Zero(w ^ (0x7F * Ones)) | (w & Tops); });
+}
+
+// The offset of the first byte of s that is not part of a well-formed
+// sequence, or nullopt.
+std::optional<std::size_t> FirstNotUtf8(std::string_view s) {
+  for (std::size_t at = 0; at < s.size();) {
+    utf8::Rune r = utf8::Decode(s.substr(at));
+    if (r.value == utf8::Replacement && r.size == 1) return at;
+    at += r.size;
+  }
+  return std::nullopt;
+}
+
 // The first escape character of s, and the first other control (not a
 // blank, unless blanksToo), with their offsets.
 struct Controls {
@@ -114,12 +132,14 @@ std::optional<Trap> Untypeable(std::string_view answer) {
 
 Traps Inspect(std::string_view question, std::string_view answer) {
   Traps traps;
-  // Most problems: a question that holds no control, and an answer of one
-  // word of plain ASCII, which holds none either.
-  if (!answer.empty() && PlainAscii(answer, 0x21) && !MayHoldControl(question)) return traps;
+  // Most problems: a question of ASCII that holds no control, and an answer
+  // of one word of plain ASCII.
+  bool plainQuestion = !MayHoldControlOrNotAscii(question);
+  if (!answer.empty() && PlainAscii(answer, 0x21) && plainQuestion) return traps;
   Controls asked = FindControls(question, true);
   traps.questionEscape = asked.escape;
   traps.questionControl = asked.other;
+  if (!plainQuestion) traps.questionNotUtf8 = FirstNotUtf8(question);
   traps.answer = Untypeable(answer);
   if (!traps.answer) {
     // An escape character is one more control a player cannot type.
@@ -183,6 +203,18 @@ std::string_view TrapText(Trap trap) {
     case Trap::NotUtf8: return "the answer is not valid UTF-8: typing can never produce it";
   }
   return {};
+}
+
+Rule TrapRule(Trap trap) {
+  switch (trap) {
+    case Trap::Empty: return Rule::EmptyAnswer;
+    case Trap::OnlyBlanks: return Rule::BlankAnswer;
+    case Trap::BlankFirst: return Rule::AnswerLeadingBlank;
+    case Trap::BlankLast: return Rule::AnswerTrailingBlank;
+    case Trap::Words: return Rule::AnswerWords;
+    case Trap::NotUtf8: return Rule::AnswerNotUtf8;
+  }
+  return Rule::AnswerWords;
 }
 
 std::string AnswerControlText(char32_t c) {

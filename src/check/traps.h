@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "check/rules.h"
+
 namespace check {
 
 // Why no typed line can match an answer.
@@ -21,16 +23,19 @@ struct Control {
 };
 
 // What is wrong with one problem: the first escape character of its
-// question and the first other control there, and at most one finding for
-// its answer, a trap or, when it can be typed but for it, a control.
+// question and the first other control there, whether the question is valid
+// UTF-8, and at most one finding for its answer, a trap or, when it can be
+// typed but for it, a control.
 struct Traps {
   std::optional<Control> questionEscape;
   std::optional<Control> questionControl;
+  // The offset of the question's first byte that is not valid UTF-8.
+  std::optional<std::size_t> questionNotUtf8;
   std::optional<Trap> answer;
   std::optional<Control> answerControl;
 
   [[nodiscard]] bool Any() const {
-    return questionEscape || questionControl || answer || answerControl;
+    return questionEscape || questionControl || questionNotUtf8 || answer || answerControl;
   }
 };
 
@@ -41,7 +46,13 @@ struct Traps {
 // The finding's text for each trap.
 [[nodiscard]] std::string QuestionControlText(char32_t c);
 [[nodiscard]] std::string_view TrapText(Trap trap);
+// The rule of each trap.
+[[nodiscard]] Rule TrapRule(Trap trap);
 [[nodiscard]] std::string AnswerControlText(char32_t c);
+inline constexpr std::string_view UnclosedText =
+    "the quiz reports the quoted field here, where the file ends before the field is closed";
+inline constexpr std::string_view QuestionNotUtf8Text =
+    "the question is not valid UTF-8: the player's terminal shows it garbled";
 [[nodiscard]] std::string WidthText(std::size_t fields);
 inline constexpr std::string_view ByteOrderMarkText =
     "the file starts with a byte-order mark, which the quiz takes as part of the first question";

@@ -129,8 +129,8 @@ Outcome Reader<D>::ParseRecord() {
         if (lineEnd > lineStart && LineEnd(lineEnd - 1) != 0) --lineEnd;
         // With bytes left on the line, the field takes them and one more read
         // finds nothing: the fault lies on that read's line, at column 0.
-        if (rest < lineEnd) return Fail(Fault::Quote, breaks + 2, 0);
-        return Fail(Fault::Quote, breaks + 1, Column(lineEnd));
+        if (rest < lineEnd) return Fail(Fault::Unclosed, breaks + 2, 0);
+        return Fail(Fault::Unclosed, breaks + 1, Column(lineEnd));
       }
       if (*s == '\n') {
         ++breaks;
@@ -222,7 +222,8 @@ Outcome Reader<D>::Fail(Fault fault, std::int64_t faultLine, std::int64_t column
   }
   switch (fault) {
     case Fault::BareQuote: error.append("bare \" in non-quoted-field"); break;
-    case Fault::Quote: error.append("extraneous or missing \" in quoted-field"); break;
+    case Fault::Quote:
+    case Fault::Unclosed: error.append("extraneous or missing \" in quoted-field"); break;
     case Fault::FieldCount: error.append("wrong number of fields"); break;
   }
   return Outcome::Error;

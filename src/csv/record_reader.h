@@ -46,9 +46,10 @@ struct Place {
 enum class Detail { Exact, Lean };
 
 // The faults of the grammar: a double quote in a field that is not quoted, a
-// quoted field not closed or followed by more than a comma or a line end, a
-// record of another width than the first (or a first one too narrow).
-enum class Fault { BareQuote, Quote, FieldCount };
+// quoted field followed by more than a comma or a line end, a quoted field
+// that the text ends inside (reported as the one before), a record of another
+// width than the first (or a first one too narrow).
+enum class Fault { BareQuote, Quote, Unclosed, FieldCount };
 
 // Reads records from text held in memory. The reader unquotes fields in place,
 // so the fields it yields point into text and live as long as it does. Not

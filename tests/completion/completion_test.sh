@@ -34,6 +34,8 @@ expect() {
 
 nl='
 '
+# The rules quiz-check has, which its completions offer.
+rules=$("$build/quiz-check" --list-rules | cut -d' ' -f1)
 # install_home: installs the build to ~/.local of a home of the test's own.
 home=$dir/home
 install_home() {
@@ -73,7 +75,11 @@ case $shell in
     expect "nothing after an argument" "" "$(complete_bash quiz a.csv -)"
     expect "nothing for a plain word" "" "$(complete_bash quiz '')"
 
-    expect "check: options" "-h$nl--quiet$nl--help$nl--version$nl--" "$(complete_bash quiz-check -)"
+    expect "check: options" "-h$nl--quiet$nl--select$nl--ignore$nl--fail-on$nl--stdin-filename$nl--list-rules$nl--explain$nl--help$nl--version$nl--" \
+      "$(complete_bash quiz-check -)"
+    expect "check: rules" "$rules" "$(complete_bash quiz-check --select '')"
+    expect "check: more rules" "titles-row,answer-words" "$(complete_bash quiz-check --ignore = titles-row,answer-w)"
+    expect "check: levels" "error${nl}warning" "$(complete_bash quiz-check --fail-on '')"
     expect "check: files" "a.csv${nl}b.csv${nl}sub${nl}with space.csv" "$(complete_bash quiz-check '')"
     expect "check: more files" "sub/c.csv" "$(complete_bash quiz-check --quiet a.csv sub/)"
     expect "check: no options after --" "" "$(complete_bash quiz-check -- -)"
@@ -108,7 +114,10 @@ case $shell in
     expect "nothing after -timer" "" "$(complete_fish 'quiz -timer ')"
     expect "no files as plain words" "" "$(complete_fish 'quiz ')"
 
-    expect "check: options" "--quiet$nl--help$nl--version" "$(complete_fish 'quiz-check --')"
+    expect "check: options" "--quiet$nl--select$nl--ignore$nl--fail-on$nl--stdin-filename$nl--list-rules$nl--explain$nl--help$nl--version" \
+      "$(complete_fish 'quiz-check --')"
+    expect "check: rules" "$rules" "$(complete_fish 'quiz-check --explain ')"
+    expect "check: more rules" "--select=titles-row,answer-words" "$(complete_fish 'quiz-check --select=titles-row,answer-w')"
     expect "check: files" "a.csv${nl}b.csv${nl}sub/${nl}with space.csv" "$(complete_fish 'quiz-check ')"
     expect "check: files in a folder" "sub/c.csv" "$(complete_fish 'quiz-check a.csv sub/')"
     # A folder is offered to look into, not described as a problem file.
@@ -143,6 +152,9 @@ case $shell in
       autoload -Uz compinit && compinit -u -d \"\$HOME/zcompdump\"
       print -r -- \$_comps[quiz] \$_comps[quiz-check]" 2>&1) || true
     expect "found in ~/.local with the README's fpath line" "_quiz _quiz-check" "$out"
+    # Its rule names are the program's.
+    out=$(zsh -f -c ". '$completions/_quiz-check' 2>/dev/null; print -l \$rules" 2>&1) || true
+    expect "check: rules" "$rules" "$out"
     ;;
   *)
     echo "completion test: no test for $shell" >&2

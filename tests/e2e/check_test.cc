@@ -6,6 +6,9 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -45,7 +48,7 @@ class CheckProgram : public e2e::InFolder {
   }
 };
 
-const std::string Usage = "usage: quiz-check [--quiet] [--] FILE...\n";
+const std::string Usage = "usage: quiz-check [OPTION]... [--] FILE...\n";
 
 // Each file alone: the exact lines and the status.
 TEST_F(CheckProgram, PrintsEachFindingAndASummaryWithTheStatusOfTheWorst) {
@@ -57,20 +60,21 @@ TEST_F(CheckProgram, PrintsEachFindingAndASummaryWithTheStatusOfTheWorst) {
       {"5+5,10\n1+1,2\n", "", 0},
       {"5+5, 10\n1+1,2\n",
        "f.csv:1:5: warning: the answer starts with a blank, which typed answers lose: no typed "
-       "answer can match it\nf.csv: 2 problems, 0 errors, 1 warning\n",
+       "answer can match it [answer-leading-blank]\nf.csv: 2 problems, 0 errors, 1 warning\n",
        1},
       {"\xEF\xBB\xBF"
        "Capital of Iceland?,Reykjavík\nCapital of Iceland?,Reykjavik\n",
        "f.csv:1:1: warning: the file starts with a byte-order mark, which the quiz takes as part "
-       "of the first question\nf.csv: 2 problems, 0 errors, 1 warning\n",
+       "of the first question [byte-order-mark]\nf.csv: 2 problems, 0 errors, 1 warning\n",
        1},
       {"q,a\nr,b\nWhat is \"x\",5\n",
-       "f.csv:3:9: error: parse error on line 3, column 8: bare \" in non-quoted-field\nf.csv: 2 "
-       "problems, 1 error, 0 warnings\n",
+       "f.csv:3:9: error: parse error on line 3, column 8: bare \" in non-quoted-field "
+       "[bare-quote]\nf.csv: 1 error, 0 warnings; the quiz refuses the file (2 problems read "
+       "before the error)\n",
        2},
       {"",
-       "f.csv:1:1: warning: the file holds no problems: the quiz would ask nothing\nf.csv: 0 "
-       "problems, 0 errors, 1 warning\n",
+       "f.csv:1:1: warning: the file holds no problems: the quiz would ask nothing "
+       "[no-problems]\nf.csv: 0 problems, 0 errors, 1 warning\n",
        1},
   };
   for (const Case& c : cases) {
@@ -97,10 +101,12 @@ TEST_F(CheckProgram, ItsErrorsAreTheQuizsOwn) {
     Result checked = Check({"--quiet", "f.csv"});
     Result quiz = Quiz({"-file", "f.csv"});
     ASSERT_EQ(checked.status, 2);
-    std::string text = checked.out.substr(checked.out.find(": error: ") + 9);
+    // The error's line, less its rule.
+    std::size_t from = checked.out.find(": error: ") + 9;
+    std::string text = checked.out.substr(from, checked.out.find(" [", from) - from);
     // After the date and time of the quiz's report.
     EXPECT_THAT(quiz.err, testing::MatchesRegex(test_support::FatalReport(".*")));
-    EXPECT_EQ(quiz.err.substr(20), "Error reading CSV: " + text);
+    EXPECT_EQ(quiz.err.substr(20), "Error reading CSV: " + text + "\n");
   }
 }
 
@@ -110,16 +116,19 @@ TEST_F(CheckProgram, ChecksEveryFileAndEndsWithTheWorstStatus) {
   Write("wide.csv", "q,a,b\n");
   Result r = Check({"clean.csv", "warn.csv", "missing.csv", dir, "wide.csv"});
   EXPECT_EQ(r.out,
-            "warn.csv:1:3: warning: the answer is empty: no typed answer can match it\nwarn.csv: 1 "
-            "problem, 0 errors, 1 warning\nmissing.csv: error: open missing.csv: no such file or "
-            "directory\nmissing.csv: 0 problems, 1 error, 0 warnings\n" +
-                dir + ": error: read " + dir + ": is a directory\n" + dir +
-                ": 0 problems, 1 error, 0 warnings\nwide.csv:1:5: warning: the records have 3 "
-                "fields: the quiz ignores every field after the second\nwide.csv: 1 problem, 0 "
-                "errors, 1 warning\n");
+            "warn.csv:1:3: warning: the answer is empty: no typed answer can match it "
+            "[empty-answer]\nwarn.csv: 1 problem, 0 errors, 1 warning\nmissing.csv: error: open "
+            "missing.csv: no such file or directory [unreadable]\nmissing.csv: 1 error, 0 "
+            "warnings; the quiz refuses the file (0 problems read before the error)\n" +
+                dir + ": error: read " + dir + ": is a directory [unreadable]\n" + dir +
+                ": 1 error, 0 warnings; the quiz refuses the file (0 problems read before the "
+                "error)\nwide.csv:1:5: warning: the records have 3 fields: the quiz ignores every "
+                "field after the second [extra-fields]\nwide.csv: 1 problem, 0 errors, 1 "
+                "warning\n");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(Check({"--quiet", "clean.csv", "warn.csv"}).out,
-            "warn.csv:1:3: warning: the answer is empty: no typed answer can match it\n");
+            "warn.csv:1:3: warning: the answer is empty: no typed answer can match it "
+            "[empty-answer]\n");
   EXPECT_EQ(Check({"warn.csv", "clean.csv", "--quiet"}).status, 1);
 }
 
@@ -127,9 +136,9 @@ TEST_F(CheckProgram, ReadsStandardInputForADashAndFilesNamedLikeOptionsAfterTwoD
   Write("-q.csv", "q,a\nq,b\n");
   Result r = Check({"--", "-q.csv", "-"}, "x,\n");
   EXPECT_EQ(r.out,
-            "-q.csv:2:1: warning: the same question is asked on line 1\n-q.csv: 2 problems, 0 "
-            "errors, 1 warning\n-:1:3: warning: the answer is empty: no typed answer can match "
-            "it\n-: 1 problem, 0 errors, 1 warning\n");
+            "-q.csv:2:1: warning: the same question is asked on line 1 [repeated-question]\n"
+            "-q.csv: 2 problems, 0 errors, 1 warning\n-:1:3: warning: the answer is empty: no "
+            "typed answer can match it [empty-answer]\n-: 1 problem, 0 errors, 1 warning\n");
   EXPECT_EQ(r.status, 1);
 }
 
@@ -165,6 +174,133 @@ TEST_F(CheckProgram, AnswersHelpAndVersionAndRejectAWrongCommandLine) {
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.status, 2);
   }
+}
+
+// Rules off and on, the status a job fails on, and standard input named: the
+// summary and the status count only what is reported.
+TEST_F(CheckProgram, ReportsOnlyTheRulesAskedForAndFailsOnTheLevelAsked) {
+  Write("f.csv", "q, a\nq,b c\nr,\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+    int status;
+  };
+  const std::string repeat =
+      "f.csv:2:1: warning: the same question is asked on line 1 [repeated-question]\n";
+  const std::string words =
+      "f.csv:2:3: warning: the answer is two words or more, and a typed line of two words ends "
+      "the quiz: no typed answer can match it [answer-words]\n";
+  const Case cases[] = {
+      {{"--select", "repeated-question", "f.csv"},
+       repeat + "f.csv: 3 problems, 0 errors, 1 warning\n",
+       1},
+      {{"--select=answer-words,repeated-question", "--ignore", "answer-words", "--quiet", "f.csv"},
+       repeat,
+       1},
+      {{"--select=answer-words", "--select=repeated-question", "--quiet", "f.csv"},
+       repeat + words,
+       1},
+      {{"--ignore=answer-leading-blank,empty-answer", "--ignore", "repeated-question", "--quiet",
+        "f.csv"},
+       words,
+       1},
+      {{"--ignore=answer-leading-blank,empty-answer,repeated-question,answer-words", "f.csv"},
+       "",
+       0},
+      {{"--fail-on", "error", "--select", "repeated-question", "--quiet", "f.csv"}, repeat, 0},
+      {{"--fail-on=warning", "--select", "repeated-question", "--quiet", "f.csv"}, repeat, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    Result r = Check(c.args);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, c.status);
+  }
+  // An error is told whatever is selected, and fails whatever the level.
+  Write("bad.csv", "q,a\nq,\"b\"x\n");
+  Result bad = Check({"--select", "empty-answer", "--fail-on", "error", "--quiet", "bad.csv"});
+  EXPECT_EQ(bad.out,
+            "bad.csv:2:5: error: parse error on line 2, column 4: extraneous or missing \" in "
+            "quoted-field [quoted-field]\n");
+  EXPECT_EQ(bad.status, 2);
+
+  Result named = Check({"--stdin-filename", "quiz/f.csv", "--quiet", "-"}, "q,a\nq,b\n");
+  EXPECT_EQ(named.out,
+            "quiz/f.csv:2:1: warning: the same question is asked on line 1 [repeated-question]\n");
+  // Only standard input is renamed.
+  EXPECT_EQ(Check({"--stdin-filename=g.csv", "--select", "answer-words", "--quiet", "f.csv"}).out,
+            words);
+}
+
+// The rules listed, each explained, and the names a command line may use.
+TEST_F(CheckProgram, ListsAndExplainsItsRulesAndRejectsAnUnknownOne) {
+  Result list = Check({"--list-rules"});
+  EXPECT_EQ(list.status, 0);
+  EXPECT_THAT(list.out, testing::HasSubstr("repeated-question       warning  -       "));
+  EXPECT_THAT(list.out, testing::HasSubstr("bare-quote              error    -       "));
+  Result explained = Check({"--explain", "titles-row"});
+  EXPECT_EQ(explained.status, 0);
+  EXPECT_TRUE(explained.out.starts_with(
+      "titles-row: the first record reads as the titles of columns\nseverity: warning; fix: "
+      "none\n\n"))
+      << explained.out;
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--ignore", "no-such-rule", "f.csv"},
+       "quiz-check: no rule is named 'no-such-rule'; the rules are: "},
+      {{"--select=titles-row,", "f.csv"}, "quiz-check: no rule is named ''; the rules are: "},
+      {{"--explain", "Titles-Row"}, "quiz-check: no rule is named 'Titles-Row'; the rules are: "},
+      {{"--ignore", "bare-quote", "f.csv"},
+       "quiz-check: bare-quote is an error, which cannot be ignored: the quiz refuses the file "
+       "whatever one says\n" +
+           Usage},
+      {{"--fail-on", "note", "f.csv"},
+       "quiz-check: --fail-on takes error or warning, not 'note'\n" + Usage},
+      {{"f.csv", "--stdin-filename"},
+       "quiz-check: option --stdin-filename needs a value\n" + Usage},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    Result r = Check(c.args);
+    EXPECT_TRUE(r.err.starts_with(c.err)) << r.err;
+    if (c.err.find("no rule") != std::string::npos) {
+      EXPECT_THAT(r.err, testing::HasSubstr("field-count, bare-quote, "));
+    }
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 2);
+  }
+}
+
+// The manual page's rules are the program's: the same names, in the same
+// order, with the same severities.
+TEST_F(CheckProgram, ItsManualListsTheRulesItHas) {
+  std::ifstream page(QUIZ_CHECK_MANUAL);
+  ASSERT_TRUE(page) << QUIZ_CHECK_MANUAL;
+  std::string documented, line;
+  bool inRules = false;
+  while (std::getline(page, line)) {
+    if (line.starts_with(".SH ")) inRules = line == ".SH RULES";
+    // .BR name " (severity)", the name's dashes escaped.
+    if (!inRules || !line.starts_with(".BR ")) continue;
+    std::string entry = line.substr(4);
+    for (std::size_t at; (at = entry.find("\\-")) != std::string::npos;) entry.erase(at, 1);
+    documented += entry + "\n";
+  }
+  std::string listed;
+  std::istringstream rules(Check({"--list-rules"}).out);
+  while (std::getline(rules, line)) {
+    std::istringstream words(line);
+    std::string name, severity;
+    words >> name >> severity;
+    listed += name + " \" (" + severity + ")\"\n";
+  }
+  EXPECT_EQ(documented, listed);
+  EXPECT_GE(std::count(listed.begin(), listed.end(), '\n'), 20);
 }
 
 // A large file is read at offsets, its questions read back from it to be
@@ -211,7 +347,7 @@ TEST_F(CheckProgram, SaysWhereItStopsComparingQuestionsWhenMemoryRunsOut) {
   Result r = CheckWithFault({"f.csv"}, "mremap:12,mmap:12:2");
   EXPECT_EQ(r.out,
             "f.csv:868:1: warning: no memory is left to remember the questions: from here on, a "
-            "question asked again is not found\n"
+            "question asked again is not found [memory-exhausted]\n"
             "f.csv: 1001 problems, 0 errors, 1 warning\n");
   EXPECT_EQ(r.status, 1);
 }
@@ -224,8 +360,9 @@ TEST_F(CheckProgram, ReportsAFileThatCannotBeHeldInMemory) {
   Write("f.csv", "q,a\n");
   Result r = CheckWithFault({"f.csv"}, "mmap:12");
   EXPECT_EQ(r.out,
-            "f.csv: error: read f.csv: cannot allocate memory\n"
-            "f.csv: 0 problems, 1 error, 0 warnings\n");
+            "f.csv: error: read f.csv: cannot allocate memory [unreadable]\n"
+            "f.csv: 1 error, 0 warnings; the quiz refuses the file (0 problems read before the "
+            "error)\n");
   EXPECT_EQ(r.status, 2);
 }
 

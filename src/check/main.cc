@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "check/check.h"
+#include "check/report.h"
 #include "platform/io.h"
 #include "platform/process.h"
 
@@ -29,6 +30,7 @@ constexpr std::string_view Help =
     "Lines and columns count from 1, columns in characters. A file without\n"
     "findings passes in silence. A FILE of - is standard input.\n"
     "\n"
+    "  --format FORMAT        text, json (JSON Lines), sarif or github\n"
     "  --quiet                print no summary lines\n"
     "  --select RULE[,RULE]   report only these warnings (errors always)\n"
     "  --ignore RULE[,RULE]   do not report these warnings\n"
@@ -43,81 +45,6 @@ constexpr std::string_view Help =
     "have warnings only, 2 when a file has an error or cannot be read, and on a\n"
     "usage error.\n";
 
-// Standard output, written in large pieces: a file can have millions of
-// findings. A failed write ends the program.
-class Output {
- public:
-  void Add(std::string_view s) {
-    char* at = Room(s.size());
-    Put(at, s);
-    used += s.size();
-  }
-
-  // A finding's line: FILE:LINE:COLUMN: SEVERITY: TEXT, or FILE: SEVERITY:
-  // TEXT for one about the whole file; room is made once for all of it.
-  void Add(std::string_view file, const check::Finding& f) {
-    constexpr std::size_t Digits = 20;  // of any 64-bit number
-    constexpr std::size_t LongestRule = 24;
-    char* start = Room(file.size() + 2 * (1 + Digits) + sizeof ": warning: " + f.text.size() +
-                       sizeof " []" + LongestRule + 1);
-    char* at = start;
-    Put(at, file);
-    if (f.line > 0) {
-      *at++ = ':';
-      at = std::to_chars(at, at + Digits, f.line).ptr;
-      *at++ = ':';
-      at = std::to_chars(at, at + Digits, f.column).ptr;
-    }
-    switch (f.severity) {
-      case check::Severity::Error: Put(at, ": error: "); break;
-      case check::Severity::Warning: Put(at, ": warning: "); break;
-      case check::Severity::Note: Put(at, ": note: "); break;
-    }
-    Put(at, f.text);
-    Put(at, " [");
-    Put(at, check::InfoOf(f.rule).name);
-    *at++ = ']';
-    *at++ = '\n';
-    used += static_cast<std::size_t>(at - start);
-  }
-
-  void Flush() {
-    if (used == 0) return;
-    if (std::optional<std::string> error = platform::Stdout().Write({buffer.data(), used})) {
-      (void)platform::Stderr().Write("quiz-check: " + *error + "\n");  // nowhere else to tell
-      platform::Exit(2);
-    }
-    used = 0;
-  }
-
- private:
-  static constexpr std::size_t Size = std::size_t{64} << 10;
-
-  // Where n more bytes can be written, the buffer written out first when it
-  // has not room for them, and grown when it never could.
-  char* Room(std::size_t n) {
-    if (buffer.size() - used < n) {
-      Flush();
-      if (buffer.size() < n) buffer.resize(n);
-    }
-    return buffer.data() + used;
-  }
-  static void Put(char*& at, std::string_view s) {
-    std::memcpy(at, s.data(), s.size());
-    at += s.size();
-  }
-
-  std::vector<char> buffer = std::vector<char>(Size);
-  std::size_t used = 0;
-};
-
-std::string Count(std::uint64_t n, std::string_view noun) {
-  std::string s = std::to_string(n);
-  s.append(" ").append(noun);
-  if (n != 1) s += 's';
-  return s;
-}
-
 [[noreturn]] void UsageError(std::string_view why) {
   std::string text = "quiz-check: ";
   text.append(why).append("\n").append(Usage);
@@ -129,6 +56,7 @@ std::string Count(std::uint64_t n, std::string_view noun) {
 struct Settings {
   bool quiet = false;
   bool failOnWarnings = true;
+  check::Format format = check::Format::Text;
   std::optional<std::string> stdinName;
   // For each rule, whether its findings are reported; errors always are.
   std::vector<bool> reported = std::vector<bool>(check::Rules().size(), true);
@@ -138,41 +66,40 @@ struct Settings {
   }
 };
 
-// Checks one file and prints its findings that are reported; returns its
+// Checks one file and reports its findings that are reported; returns its
 // exit status.
-int CheckFile(const std::string& name, const Settings& settings, Output& out) {
-  std::string shown = name == "-" && settings.stdinName ? *settings.stdinName : name;
-  std::uint64_t errors = 0, warnings = 0;
+int CheckFile(const std::string& name, const Settings& settings, check::Report& report) {
+  report.StartFile(name == "-" && settings.stdinName ? *settings.stdinName : name);
+  check::FileSummary counted;
   auto print = [&](const check::Finding& f) {
     if (!settings.Reported(f.rule)) return;
-    if (f.severity == check::Severity::Error) ++errors;
-    if (f.severity == check::Severity::Warning) ++warnings;
-    out.Add(shown, f);
+    if (f.severity == check::Severity::Error) ++counted.errors;
+    if (f.severity == check::Severity::Warning) ++counted.warnings;
+    report.Add(f);
   };
-  check::Summary summary;
   if (name == "-") {
-    summary = check::Check(platform::Stdin(), print);
+    counted.problems = check::Check(platform::Stdin(), print).problems;
   } else {
     platform::OpenResult opened = platform::OpenForReading(name);
     if (opened.error) {
       print({0, 0, check::Severity::Error, check::Rule::Unreadable, *opened.error});
     } else {
       platform::FdReader file(opened.fd.Get(), name);
-      summary = check::Check(file, print);
+      counted.problems = check::Check(file, print).problems;
     }
   }
-  // A file without findings passes in silence. A file with an error is one
-  // the quiz refuses: its problems are those read before the error.
-  if (!settings.quiet && errors > 0) {
-    out.Add(shown + ": " + Count(errors, "error") + ", " + Count(warnings, "warning") +
-            "; the quiz refuses the file (" + Count(summary.problems, "problem") +
-            " read before the error)\n");
-  } else if (!settings.quiet && warnings > 0) {
-    out.Add(shown + ": " + Count(summary.problems, "problem") + ", 0 errors, " +
-            Count(warnings, "warning") + "\n");
+  if (!settings.quiet) report.Summarize(counted);
+  if (counted.errors > 0) return 2;
+  return counted.warnings > 0 && settings.failOnWarnings ? 1 : 0;
+}
+
+// Writes text to standard output and ends with status 0.
+[[noreturn]] void Print(std::string_view text) {
+  if (std::optional<std::string> error = platform::Stdout().Write(text)) {
+    (void)platform::Stderr().Write("quiz-check: " + *error + "\n");  // nowhere else to tell
+    platform::Exit(2);
   }
-  if (errors > 0) return 2;
-  return warnings > 0 && settings.failOnWarnings ? 1 : 0;
+  platform::Exit(0);
 }
 
 // Every rule's name, for a usage error.
@@ -199,22 +126,23 @@ std::vector<check::Rule> RuleList(std::string_view list) {
   }
 }
 
-void ListRules(Output& out) {
+std::string ListRules() {
+  std::string list;
   for (const check::RuleInfo& r : check::Rules()) {
     std::string line(r.name);
     line.resize(24, ' ');
     line += check::SeverityName(r.severity);
     line.resize(33, ' ');
     line += r.fixable ? "fix     " : "-       ";
-    line.append(r.summary).append("\n");
-    out.Add(line);
+    list.append(line).append(r.summary).append("\n");
   }
+  return list;
 }
 
-void Explain(const check::RuleInfo& r, Output& out) {
-  out.Add(std::string(r.name) + ": " + std::string(r.summary) + "\n" +
-          "severity: " + std::string(check::SeverityName(r.severity)) +
-          "; fix: " + (r.fixable ? "yes, with --fix" : "none") + "\n\n" + std::string(r.page));
+std::string Explain(const check::RuleInfo& r) {
+  return std::string(r.name) + ": " + std::string(r.summary) + "\n" +
+         "severity: " + std::string(check::SeverityName(r.severity)) +
+         "; fix: " + (r.fixable ? "yes, with --fix" : "none") + "\n\n" + std::string(r.page);
 }
 
 }  // namespace
@@ -262,31 +190,32 @@ int main(int argc, char** argv) {
       settings.failOnWarnings = level == "warning";
     } else if (option == "--stdin-filename") {
       settings.stdinName = std::string(value());
-    } else if (arg == "--list-rules") {
-      Output out;
-      ListRules(out);
-      out.Flush();
-      platform::Exit(0);
-    } else if (option == "--explain") {
-      std::vector<check::Rule> rules = RuleList(value());
-      Output out;
-      for (std::size_t k = 0; k < rules.size(); ++k) {
-        if (k > 0) out.Add("\n");
-        Explain(check::InfoOf(rules[k]), out);
+    } else if (option == "--format") {
+      std::string_view name = value();
+      if (name == "text") {
+        settings.format = check::Format::Text;
+      } else if (name == "json") {
+        settings.format = check::Format::Json;
+      } else if (name == "sarif") {
+        settings.format = check::Format::Sarif;
+      } else if (name == "github") {
+        settings.format = check::Format::Github;
+      } else {
+        UsageError("--format takes text, json, sarif or github, not '" + std::string(name) + "'");
       }
-      out.Flush();
-      platform::Exit(0);
+    } else if (arg == "--list-rules") {
+      Print(ListRules());
+    } else if (option == "--explain") {
+      std::string pages;
+      for (check::Rule rule : RuleList(value())) {
+        if (!pages.empty()) pages += "\n";
+        pages += Explain(check::InfoOf(rule));
+      }
+      Print(pages);
     } else if (arg == "--help" || arg == "-h") {
-      Output out;
-      out.Add(Usage);
-      out.Add(Help);
-      out.Flush();
-      platform::Exit(0);
+      Print(std::string(Usage) + std::string(Help));
     } else if (arg == "--version") {
-      Output out;
-      out.Add("quiz-check " QUIZ_VERSION "\n");
-      out.Flush();
-      platform::Exit(0);
+      Print("quiz-check " QUIZ_VERSION "\n");
     } else {
       UsageError("unknown option " + std::string(arg));
     }
@@ -300,9 +229,15 @@ int main(int argc, char** argv) {
     }
   }
   for (check::Rule r : ignored) settings.reported[static_cast<std::size_t>(r)] = false;
-  Output out;
+  // A failed write ends the check at once.
+  check::Report report(settings.format, platform::Stdout(), [](const std::string& error) {
+    (void)platform::Stderr().Write("quiz-check: " + error + "\n");  // nowhere else to tell
+    platform::Exit(2);
+  });
   int status = 0;
-  for (const std::string& name : files) status = std::max(status, CheckFile(name, settings, out));
-  out.Flush();
+  for (const std::string& name : files) {
+    status = std::max(status, CheckFile(name, settings, report));
+  }
+  report.Finish();
   platform::Exit(status);
 }

@@ -1,0 +1,316 @@
+#include "check/report.h"
+
+#include <charconv>
+#include <cstring>
+#include <utility>
+
+#include "utf8/utf8.h"
+
+namespace check {
+namespace {
+
+constexpr std::size_t BufferSize = std::size_t{64} << 10;
+constexpr std::size_t Digits = 20;  // of any 64-bit number
+
+// Appends n in decimal at at; returns the end.
+char* Number(char* at, std::int64_t n) { return std::to_chars(at, at + Digits, n).ptr; }
+
+std::string Count(std::uint64_t n, std::string_view noun) {
+  std::string s = std::to_string(n);
+  s.append(" ").append(noun);
+  if (n != 1) s += 's';
+  return s;
+}
+
+std::string_view Level(Severity severity) {
+  switch (severity) {
+    case Severity::Error: return "error";
+    case Severity::Warning: return "warning";
+    case Severity::Note: return "note";
+  }
+  return {};
+}
+
+// The workflow command of each severity.
+std::string_view Command(Severity severity) {
+  switch (severity) {
+    case Severity::Error: return "::error ";
+    case Severity::Warning: return "::warning ";
+    case Severity::Note: return "::notice ";
+  }
+  return {};
+}
+
+// Writes s escaped for a JSON string, without its quotes, at at; at most six
+// bytes a byte of s. Plain ASCII, the common case, is copied as it stands.
+char* JsonEscape(char* at, std::string_view s) {
+  static const char hex[] = "0123456789abcdef";
+  while (!s.empty()) {
+    auto c = static_cast<unsigned char>(s[0]);
+    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+      *at++ = static_cast<char>(c);
+      s.remove_prefix(1);
+      continue;
+    }
+    if (c == '"' || c == '\\') {
+      *at++ = '\\';
+      *at++ = static_cast<char>(c);
+      s.remove_prefix(1);
+      continue;
+    }
+    if (c < 0x20) {
+      std::memcpy(at, "\\u00", 4);
+      at[4] = hex[c >> 4];
+      at[5] = hex[c & 0xF];
+      at += 6;
+      s.remove_prefix(1);
+      continue;
+    }
+    utf8::Rune r = utf8::Decode(s);
+    if (r.value == utf8::Replacement && r.size == 1) {
+      // A byte that is no part of a character: its surrogate escape.
+      std::memcpy(at, "\\udc", 4);
+      at[4] = hex[c >> 4];
+      at[5] = hex[c & 0xF];
+      at += 6;
+    } else {
+      std::memcpy(at, s.data(), r.size);
+      at += r.size;
+    }
+    s.remove_prefix(r.size);
+  }
+  return at;
+}
+
+// Writes s at at with each byte of escape as %XX.
+char* PercentEscape(char* at, std::string_view s, std::string_view escape) {
+  static const char hex[] = "0123456789ABCDEF";
+  for (char c : s) {
+    if (escape.find(c) == std::string_view::npos) {
+      *at++ = c;
+      continue;
+    }
+    auto b = static_cast<unsigned char>(c);
+    *at++ = '%';
+    *at++ = hex[b >> 4];
+    *at++ = hex[b & 0xF];
+  }
+  return at;
+}
+
+std::string Escaped(std::string_view s, std::string_view escape) {
+  std::string out(3 * s.size(), '\0');
+  out.resize(static_cast<std::size_t>(PercentEscape(out.data(), s, escape) - out.data()));
+  return out;
+}
+
+constexpr std::string_view MessageEscapes{"%\r\n", 3};
+constexpr std::string_view PropertyEscapes{"%\r\n:,", 5};
+
+std::string SarifRules() {
+  std::string rules;
+  for (const RuleInfo& r : Rules()) {
+    if (!rules.empty()) rules += ",";
+    rules += "{\"id\":" + JsonString(r.name) +
+             ",\"shortDescription\":{\"text\":" + JsonString(r.summary) +
+             "},\"fullDescription\":{\"text\":" + JsonString(r.page) +
+             "},\"defaultConfiguration\":{\"level\":\"" + std::string(Level(r.severity)) +
+             "\"},\"properties\":{\"fixable\":" + (r.fixable ? "true" : "false") + "}}";
+  }
+  return rules;
+}
+
+}  // namespace
+
+std::string JsonString(std::string_view s) {
+  std::string out(6 * s.size() + 2, '\0');
+  char* at = out.data();
+  *at++ = '"';
+  at = JsonEscape(at, s);
+  *at++ = '"';
+  out.resize(static_cast<std::size_t>(at - out.data()));
+  return out;
+}
+
+std::string GithubMessage(std::string_view s) { return Escaped(s, MessageEscapes); }
+std::string GithubProperty(std::string_view s) { return Escaped(s, PropertyEscapes); }
+
+std::string PathUri(std::string_view path) {
+  std::string escape;
+  for (int c = 1; c < 256; ++c) {
+    bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+    if (!unreserved) escape += static_cast<char>(c);
+  }
+  escape += '\0';
+  std::string uri = Escaped(path, escape);
+  return path.starts_with('/') ? "file://" + uri : uri;
+}
+
+Report::Report(Format format, platform::Writer& out,
+               std::function<void(const std::string&)> writeFailed)
+    : format(format), out(out), writeFailed(std::move(writeFailed)), buffer(BufferSize) {}
+
+char* Report::Room(std::size_t n) {
+  if (buffer.size() - used < n) {
+    Flush();
+    if (buffer.size() < n) buffer.resize(n);
+  }
+  return buffer.data() + used;
+}
+
+void Report::Put(std::string_view s) {
+  std::memcpy(Room(s.size()), s.data(), s.size());
+  used += s.size();
+}
+
+void Report::Flush() {
+  if (used == 0) return;
+  if (std::optional<std::string> error = out.Write({buffer.data(), used})) writeFailed(*error);
+  used = 0;
+}
+
+void Report::StartFile(std::string_view file) {
+  name = file;
+  switch (format) {
+    case Format::Text: break;
+    case Format::Json: nameForFormat = JsonString(file); break;
+    case Format::Sarif: nameForFormat = JsonString(PathUri(file)); break;
+    case Format::Github: nameForFormat = GithubProperty(file); break;
+  }
+  if (format == Format::Sarif && !started) {
+    started = true;
+    Put("{\"$schema\":\"https://json.schemastore.org/sarif-2.1.0.json\",\"version\":\"2.1.0\","
+        "\"runs\":[{\"tool\":{\"driver\":{\"name\":\"quiz-check\",\"version\":\"" QUIZ_VERSION
+        "\",\"rules\":[");
+    Put(SarifRules());
+    Put("]}},\"columnKind\":\"unicodeCodePoints\",\"results\":[");
+  }
+}
+
+void Report::Add(const Finding& f) {
+  std::string_view rule = InfoOf(f.rule).name;
+  std::string_view level = Level(f.severity);
+  switch (format) {
+    case Format::Text: {
+      char* start = Room(name.size() + 2 * (1 + Digits) + 2 * sizeof ": warning: " + f.text.size() +
+                         rule.size() + 4);
+      char* at = start;
+      std::memcpy(at, name.data(), name.size());
+      at += name.size();
+      if (f.line > 0) {
+        *at++ = ':';
+        at = Number(at, f.line);
+        *at++ = ':';
+        at = Number(at, f.column);
+      }
+      *at++ = ':';
+      *at++ = ' ';
+      std::memcpy(at, level.data(), level.size());
+      at += level.size();
+      *at++ = ':';
+      *at++ = ' ';
+      std::memcpy(at, f.text.data(), f.text.size());
+      at += f.text.size();
+      std::memcpy(at, " [", 2);
+      at += 2;
+      std::memcpy(at, rule.data(), rule.size());
+      at += rule.size();
+      *at++ = ']';
+      *at++ = '\n';
+      used += static_cast<std::size_t>(at - start);
+      return;
+    }
+    case Format::Json: {
+      char* start = Room(nameForFormat.size() + 2 * Digits + 6 * f.text.size() + rule.size() + 96);
+      char* at = start;
+      constexpr std::string_view open = "{\"type\":\"finding\",\"file\":";
+      std::memcpy(at, open.data(), open.size());
+      at += open.size();
+      std::memcpy(at, nameForFormat.data(), nameForFormat.size());
+      at += nameForFormat.size();
+      if (f.line > 0) {
+        std::memcpy(at, ",\"line\":", 8);
+        at = Number(at + 8, f.line);
+        std::memcpy(at, ",\"column\":", 10);
+        at = Number(at + 10, f.column);
+      }
+      std::memcpy(at, ",\"severity\":\"", 13);
+      at += 13;
+      std::memcpy(at, level.data(), level.size());
+      at += level.size();
+      std::memcpy(at, "\",\"rule\":\"", 10);
+      at += 10;
+      std::memcpy(at, rule.data(), rule.size());
+      at += rule.size();
+      std::memcpy(at, "\",\"text\":\"", 10);
+      at = JsonEscape(at + 10, f.text);
+      std::memcpy(at, "\"}\n", 3);
+      at += 3;
+      used += static_cast<std::size_t>(at - start);
+      return;
+    }
+    case Format::Sarif: {
+      std::string result = firstResult ? "" : ",";
+      firstResult = false;
+      result +=
+          "{\"ruleId\":\"" + std::string(rule) +
+          "\",\"ruleIndex\":" + std::to_string(static_cast<int>(f.rule)) + ",\"level\":\"" +
+          std::string(level) + "\",\"message\":{\"text\":" + JsonString(f.text) +
+          "},\"locations\":[{\"physicalLocation\":{\"artifactLocation\":{\"uri\":" + nameForFormat +
+          "}";
+      if (f.line > 0) {
+        result += ",\"region\":{\"startLine\":" + std::to_string(f.line) +
+                  ",\"startColumn\":" + std::to_string(f.column) + "}";
+      }
+      result += "}}]}";
+      Put(result);
+      return;
+    }
+    case Format::Github: {
+      std::string line(Command(f.severity));
+      line += "file=" + nameForFormat;
+      if (f.line > 0) {
+        line += ",line=" + std::to_string(f.line) + ",col=" + std::to_string(f.column);
+      }
+      line += ",title=" + std::string(rule) + "::" + GithubMessage(f.text) + "\n";
+      Put(line);
+      return;
+    }
+  }
+}
+
+void Report::Summarize(const FileSummary& s) {
+  switch (format) {
+    case Format::Text:
+    case Format::Github:
+      // A file without findings passes in silence. A file with an error is
+      // one the quiz refuses: its problems are those read before the error.
+      if (s.errors > 0) {
+        Put(name + ": " + Count(s.errors, "error") + ", " + Count(s.warnings, "warning") +
+            "; the quiz refuses the file (" + Count(s.problems, "problem") +
+            " read before the error)\n");
+      } else if (s.warnings > 0) {
+        Put(name + ": " + Count(s.problems, "problem") + ", 0 errors, " +
+            Count(s.warnings, "warning") + "\n");
+      }
+      return;
+    case Format::Json:
+      Put("{\"type\":\"summary\",\"file\":" + nameForFormat + ",\"problems\":" +
+          std::to_string(s.problems) + ",\"errors\":" + std::to_string(s.errors) +
+          ",\"warnings\":" + std::to_string(s.warnings) +
+          ",\"refused\":" + (s.errors > 0 ? "true" : "false") + "}\n");
+      return;
+    case Format::Sarif: return;
+  }
+}
+
+void Report::Finish() {
+  if (format == Format::Sarif) {
+    if (!started) StartFile("");
+    Put("]}]}\n");
+  }
+  Flush();
+}
+
+}  // namespace check

@@ -1,0 +1,67 @@
+#include "check/report.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/streams.h"
+
+namespace {
+
+// Each format's escaping, byte for byte.
+TEST(Report, EscapesWhatEachFormatMust) {
+  EXPECT_EQ(check::JsonString("plain"), "\"plain\"");
+  EXPECT_EQ(check::JsonString("a\"b\\c\n\x01"), "\"a\\\"b\\\\c\\u000a\\u0001\"");
+  // Valid UTF-8 as it stands; a stray byte as its surrogate escape.
+  EXPECT_EQ(check::JsonString("caf\xC3\xA9 caf\xE9 \xF0\x9F\x98\x80"),
+            "\"caf\xC3\xA9 caf\\udce9 \xF0\x9F\x98\x80\"");
+  EXPECT_EQ(check::JsonString("\xC3"), "\"\\udcc3\"");
+
+  EXPECT_EQ(check::GithubMessage("50% a:b,c\r\nd"), "50%25 a:b,c%0D%0Ad");
+  EXPECT_EQ(check::GithubProperty("50% a:b,c\r\nd"), "50%25 a%3Ab%2Cc%0D%0Ad");
+
+  EXPECT_EQ(check::PathUri("dir/f.csv"), "dir/f.csv");
+  EXPECT_EQ(check::PathUri("my quiz #1?.csv"), "my%20quiz%20%231%3F.csv");
+  EXPECT_EQ(check::PathUri("/tmp/caf\xE9.csv"), "file:///tmp/caf%E9.csv");
+}
+
+// Lines as compilers write them, and JSON Lines, each finding as it comes;
+// a place only where the finding has one.
+TEST(Report, WritesEachFindingAsItsFormatHasIt) {
+  const check::Finding at{3, 7, check::Severity::Warning, check::Rule::AnswerWords,
+                          "two \"words\""};
+  const check::Finding whole{0, 0, check::Severity::Error, check::Rule::Unreadable, "gone"};
+  struct Case {
+    check::Format format;
+    std::string out;
+  };
+  const Case cases[] = {
+      {check::Format::Text,
+       "f.csv:3:7: warning: two \"words\" [answer-words]\nf.csv: error: gone [unreadable]\n"
+       "f.csv: 1 error, 1 warning; the quiz refuses the file (2 problems read before the error)\n"},
+      {check::Format::Json,
+       "{\"type\":\"finding\",\"file\":\"f.csv\",\"line\":3,\"column\":7,\"severity\":\"warning\","
+       "\"rule\":\"answer-words\",\"text\":\"two \\\"words\\\"\"}\n"
+       "{\"type\":\"finding\",\"file\":\"f.csv\",\"severity\":\"error\",\"rule\":\"unreadable\","
+       "\"text\":\"gone\"}\n"
+       "{\"type\":\"summary\",\"file\":\"f.csv\",\"problems\":2,\"errors\":1,\"warnings\":1,"
+       "\"refused\":true}\n"},
+      {check::Format::Github,
+       "::warning file=f.csv,line=3,col=7,title=answer-words::two \"words\"\n"
+       "::error file=f.csv,title=unreadable::gone\n"
+       "f.csv: 1 error, 1 warning; the quiz refuses the file (2 problems read before the error)\n"},
+  };
+  for (const Case& c : cases) {
+    test_support::StringWriter out;
+    check::Report report(c.format, out, [](const std::string&) { FAIL(); });
+    report.StartFile("f.csv");
+    report.Add(at);
+    report.Add(whole);
+    report.Summarize({2, 1, 1});
+    report.Finish();
+    EXPECT_EQ(out.Text(), c.out);
+  }
+}
+
+}  // namespace

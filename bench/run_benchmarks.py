@@ -13,6 +13,8 @@ programs run after run and taking medians:
     and its peak resident memory against 64 MiB + 24 bytes a distinct
     question; a third kind of file, every question asked once and no trap in
     it, is checked as well;
+  - quiz-check's JSON, SARIF and github formats against its text, on the
+    short file (at most 1.3 x each);
   - start-up to "Ready to start?" on the sample file, against /bin/true;
   - the time limit: how late the process ends after its deadline, and the
     processor time it used while it waited;
@@ -112,12 +114,37 @@ def load_benchmark(args, quiz, baseline, kind, path, problems, check):
     print(f"  quiz-check: {med['quiz-check'] / med['quiz']:5.2f} x quiz load ({spread('quiz-check', 'quiz')})")
     print(f"  quiz-check peak RSS {check_peak / (1 << 20):7.1f} MiB  (bound {check_budget / (1 << 20):.1f} MiB: "
           f"64 MiB + 24 B a distinct question, {distinct} of them)")
+    if kind == "short":
+        formats_benchmark(args, check, path)
     args.measured.setdefault("load", {})[kind] = {
         "bytes": size, "problems": problems, "median_s": med, "min_s": low, "max_s": high,
         "quiz_peak_rss": peak, "malloc_peak_rss": max(peaks["malloc+read"]),
         "check_peak_rss": check_peak, "distinct_questions": distinct}
     return (med["quiz"] / med["huge-page read"], peak <= budget, med["quiz-check"] / med["quiz"],
             check_peak <= check_budget)
+
+
+def formats_benchmark(args, check, path):
+    """quiz-check's machine formats against its text, run in turn on a file of
+    a finding for nearly every problem: at most 1.3 x each."""
+    formats = ("text", "json", "sarif", "github")
+    times = {f: [] for f in formats}
+    peaks = {f: [] for f in formats}
+    for _ in range(args.runs):
+        for f in formats:
+            t, rss, _ = wait_run([check, "--format", f, path])
+            times[f].append(t)
+            peaks[f].append(rss)
+    text = statistics.median(times["text"])
+    print(f"  quiz-check --format, against text ({text:.3f} s):")
+    for f in formats[1:]:
+        ratios = [x / y for x, y in zip(times[f], times["text"])]
+        ratio = statistics.median(times[f]) / text
+        print(f"    {f:7} {statistics.median(times[f]):7.3f} s  {ratio:5.2f} x (runs {min(ratios):.2f} "
+              f"to {max(ratios):.2f}; bound 1.3 x: {'met' if ratio <= 1.3 else 'NOT met'}), "
+              f"peak RSS {max(peaks[f]) / (1 << 20):.1f} MiB")
+    args.measured["formats"] = {f: {"median_s": statistics.median(times[f]),
+                                    "peak_rss": max(peaks[f])} for f in formats}
 
 
 DISTINCT = """

@@ -1,5 +1,6 @@
 #include "check/report.h"
 
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <utility>
@@ -11,6 +12,12 @@ namespace {
 
 constexpr std::size_t BufferSize = std::size_t{64} << 10;
 constexpr std::size_t Digits = 20;  // of any 64-bit number
+
+// Copies s to at; returns the end.
+char* Append(char* at, std::string_view s) {
+  std::memcpy(at, s.data(), s.size());
+  return at + s.size();
+}
 
 // Appends n in decimal at at; returns the end.
 char* Number(char* at, std::int64_t n) { return std::to_chars(at, at + Digits, n).ptr; }
@@ -43,15 +50,26 @@ std::string_view Command(Severity severity) {
 
 // Writes s escaped for a JSON string, without its quotes, at at; at most six
 // bytes a byte of s. Plain ASCII, the common case, is copied as it stands.
+// Whether a byte needs more than to be copied, in a JSON string.
+constexpr auto JsonSpecial = [] {
+  std::array<bool, 256> special{};
+  for (std::size_t c = 0; c < special.size(); ++c) {
+    special[c] = c < 0x20 || c >= 0x80 || c == '"' || c == '\\';
+  }
+  return special;
+}();
+
 char* JsonEscape(char* at, std::string_view s) {
   static const char hex[] = "0123456789abcdef";
   while (!s.empty()) {
+    // The run of bytes that are copied as they stand, at once.
+    std::size_t plain = 0;
+    while (plain < s.size() && !JsonSpecial[static_cast<unsigned char>(s[plain])]) ++plain;
+    std::memcpy(at, s.data(), plain);
+    at += plain;
+    s.remove_prefix(plain);
+    if (s.empty()) break;
     auto c = static_cast<unsigned char>(s[0]);
-    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
-      *at++ = static_cast<char>(c);
-      s.remove_prefix(1);
-      continue;
-    }
     if (c == '"' || c == '\\') {
       *at++ = '\\';
       *at++ = static_cast<char>(c);
@@ -82,15 +100,40 @@ char* JsonEscape(char* at, std::string_view s) {
   return at;
 }
 
-// Writes s at at with each byte of escape as %XX.
-char* PercentEscape(char* at, std::string_view s, std::string_view escape) {
+// The bytes a percent escape writes as %XX.
+using EscapeSet = std::array<bool, 256>;
+
+constexpr EscapeSet SetOf(std::string_view bytes) {
+  EscapeSet set{};
+  for (char c : bytes) set[static_cast<unsigned char>(c)] = true;
+  return set;
+}
+
+// A workflow command's message escapes %, CR and LF; its properties : and ,
+// too.
+constexpr EscapeSet MessageEscapes = SetOf({"%\r\n", 3});
+constexpr EscapeSet PropertyEscapes = SetOf({"%\r\n:,", 5});
+
+// Every byte but the unreserved ones and /, for a URI's path.
+constexpr EscapeSet UriEscapes = [] {
+  EscapeSet set{};
+  for (std::size_t c = 0; c < set.size(); ++c) {
+    bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+    set[c] = !unreserved;
+  }
+  return set;
+}();
+
+// Writes s at at with each byte of escape as %XX; at most three bytes a byte.
+char* PercentEscape(char* at, std::string_view s, const EscapeSet& escape) {
   static const char hex[] = "0123456789ABCDEF";
   for (char c : s) {
-    if (escape.find(c) == std::string_view::npos) {
+    auto b = static_cast<unsigned char>(c);
+    if (!escape[b]) {
       *at++ = c;
       continue;
     }
-    auto b = static_cast<unsigned char>(c);
     *at++ = '%';
     *at++ = hex[b >> 4];
     *at++ = hex[b & 0xF];
@@ -98,14 +141,11 @@ char* PercentEscape(char* at, std::string_view s, std::string_view escape) {
   return at;
 }
 
-std::string Escaped(std::string_view s, std::string_view escape) {
+std::string Escaped(std::string_view s, const EscapeSet& escape) {
   std::string out(3 * s.size(), '\0');
   out.resize(static_cast<std::size_t>(PercentEscape(out.data(), s, escape) - out.data()));
   return out;
 }
-
-constexpr std::string_view MessageEscapes{"%\r\n", 3};
-constexpr std::string_view PropertyEscapes{"%\r\n:,", 5};
 
 std::string SarifRules() {
   std::string rules;
@@ -136,14 +176,7 @@ std::string GithubMessage(std::string_view s) { return Escaped(s, MessageEscapes
 std::string GithubProperty(std::string_view s) { return Escaped(s, PropertyEscapes); }
 
 std::string PathUri(std::string_view path) {
-  std::string escape;
-  for (int c = 1; c < 256; ++c) {
-    bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                      c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
-    if (!unreserved) escape += static_cast<char>(c);
-  }
-  escape += '\0';
-  std::string uri = Escaped(path, escape);
+  std::string uri = Escaped(path, UriEscapes);
   return path.starts_with('/') ? "file://" + uri : uri;
 }
 
@@ -251,30 +284,49 @@ void Report::Add(const Finding& f) {
       return;
     }
     case Format::Sarif: {
-      std::string result = firstResult ? "" : ",";
+      char* start = Room(nameForFormat.size() + 3 * Digits + 6 * f.text.size() + rule.size() + 192);
+      char* at = start;
+      if (!firstResult) *at++ = ',';
       firstResult = false;
-      result +=
-          "{\"ruleId\":\"" + std::string(rule) +
-          "\",\"ruleIndex\":" + std::to_string(static_cast<int>(f.rule)) + ",\"level\":\"" +
-          std::string(level) + "\",\"message\":{\"text\":" + JsonString(f.text) +
-          "},\"locations\":[{\"physicalLocation\":{\"artifactLocation\":{\"uri\":" + nameForFormat +
-          "}";
+      at = Append(at, "{\"ruleId\":\"");
+      at = Append(at, rule);
+      at = Append(at, "\",\"ruleIndex\":");
+      at = Number(at, static_cast<int>(f.rule));
+      at = Append(at, ",\"level\":\"");
+      at = Append(at, level);
+      at = Append(at, "\",\"message\":{\"text\":\"");
+      at = JsonEscape(at, f.text);
+      at = Append(at, "\"},\"locations\":[{\"physicalLocation\":{\"artifactLocation\":{\"uri\":");
+      at = Append(at, nameForFormat);
+      at = Append(at, "}");
       if (f.line > 0) {
-        result += ",\"region\":{\"startLine\":" + std::to_string(f.line) +
-                  ",\"startColumn\":" + std::to_string(f.column) + "}";
+        at = Append(at, ",\"region\":{\"startLine\":");
+        at = Number(at, f.line);
+        at = Append(at, ",\"startColumn\":");
+        at = Number(at, f.column);
+        at = Append(at, "}");
       }
-      result += "}}]}";
-      Put(result);
+      at = Append(at, "}}]}");
+      used += static_cast<std::size_t>(at - start);
       return;
     }
     case Format::Github: {
-      std::string line(Command(f.severity));
-      line += "file=" + nameForFormat;
+      char* start = Room(nameForFormat.size() + 2 * Digits + 3 * f.text.size() + rule.size() + 48);
+      char* at = Append(start, Command(f.severity));
+      at = Append(at, "file=");
+      at = Append(at, nameForFormat);
       if (f.line > 0) {
-        line += ",line=" + std::to_string(f.line) + ",col=" + std::to_string(f.column);
+        at = Append(at, ",line=");
+        at = Number(at, f.line);
+        at = Append(at, ",col=");
+        at = Number(at, f.column);
       }
-      line += ",title=" + std::string(rule) + "::" + GithubMessage(f.text) + "\n";
-      Put(line);
+      at = Append(at, ",title=");
+      at = Append(at, rule);
+      at = Append(at, "::");
+      at = PercentEscape(at, f.text, MessageEscapes);
+      *at++ = '\n';
+      used += static_cast<std::size_t>(at - start);
       return;
     }
   }

@@ -5,7 +5,9 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,7 +30,8 @@ constexpr std::string_view Help =
     "  FILE:LINE:COLUMN: error: TEXT [RULE]\n"
     "  FILE:LINE:COLUMN: warning: TEXT [RULE]\n"
     "Lines and columns count from 1, columns in characters. A file without\n"
-    "findings passes in silence. A FILE of - is standard input.\n"
+    "findings passes in silence. A FILE of - is standard input; a folder stands\n"
+    "for every *.csv beneath it. A file named twice is checked once.\n"
     "\n"
     "  --format FORMAT        text, json (JSON Lines), sarif or github\n"
     "  --quiet                print no summary lines\n"
@@ -102,6 +105,63 @@ int CheckFile(const std::string& name, const Settings& settings, check::Report& 
   platform::Exit(0);
 }
 
+// The files named, in order, each once: a file as it is named, standard
+// input as "-", and for a folder every *.csv beneath it, sorted by path.
+class FileList {
+ public:
+  void Add(const std::string& arg) {
+    std::error_code error;
+    if (arg != "-" && std::filesystem::is_directory(arg, error)) {
+      std::filesystem::path root = std::filesystem::canonical(arg, error);
+      std::vector<std::string> found;
+      Walk(arg, root.string() + "/", found);
+      std::sort(found.begin(), found.end());
+      for (const std::string& file : found) Once(file);
+      return;
+    }
+    Once(arg);
+  }
+
+  [[nodiscard]] const std::vector<std::string>& Files() const { return files; }
+
+ private:
+  // The problem files beneath folder, through no symbolic link to a folder,
+  // and through a link to a file only where it stays inside root. A folder
+  // that cannot be read is named itself: opening it says why.
+  static void Walk(const std::filesystem::path& folder, const std::string& root,
+                   std::vector<std::string>& found) {
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folder, error);
+    if (error) {
+      found.push_back(folder.string());
+      return;
+    }
+    for (; entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+      const std::filesystem::directory_entry& entry = *entries;
+      if (entry.is_symlink(error)) {
+        std::filesystem::path target = std::filesystem::canonical(entry.path(), error);
+        if (error || !target.string().starts_with(root) || entry.is_directory(error)) continue;
+      } else if (entry.is_directory(error)) {
+        Walk(entry.path(), root, found);
+        continue;
+      }
+      if (entry.path().extension() == ".csv") found.push_back(entry.path().string());
+    }
+    if (error) found.push_back(folder.string());
+  }
+
+  // Adds a file unless it was named before, under any name.
+  void Once(const std::string& file) {
+    std::error_code error;
+    std::filesystem::path canonical = std::filesystem::canonical(file, error);
+    if (!seen.insert(error ? file : canonical.string()).second) return;
+    files.push_back(file);
+  }
+
+  std::vector<std::string> files;
+  std::set<std::string> seen;
+};
+
 // Every rule's name, for a usage error.
 std::string RuleNames() {
   std::string names;
@@ -149,14 +209,14 @@ std::string Explain(const check::RuleInfo& r) {
 
 int main(int argc, char** argv) {
   Settings settings;
-  std::vector<std::string> files;
+  std::vector<std::string> named;
   std::vector<check::Rule> selected, ignored;
   bool selecting = false;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (optionsEnded || arg == "-" || !arg.starts_with("-")) {
-      files.emplace_back(arg);
+      named.emplace_back(arg);
       continue;
     }
     // An option's value after = or as the next argument.
@@ -220,7 +280,9 @@ int main(int argc, char** argv) {
       UsageError("unknown option " + std::string(arg));
     }
   }
-  if (files.empty()) UsageError("no file to check");
+  if (named.empty()) UsageError("no file to check");
+  FileList files;
+  for (const std::string& arg : named) files.Add(arg);
   if (selecting) {
     for (const check::RuleInfo& r : check::Rules()) {
       settings.reported[static_cast<std::size_t>(r.rule)] =
@@ -235,7 +297,7 @@ int main(int argc, char** argv) {
     platform::Exit(2);
   });
   int status = 0;
-  for (const std::string& name : files) {
+  for (const std::string& name : files.Files()) {
     status = std::max(status, CheckFile(name, settings, report));
   }
   report.Finish();

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -114,22 +115,47 @@ TEST_F(CheckProgram, ChecksEveryFileAndEndsWithTheWorstStatus) {
   Write("clean.csv", "q,a\n");
   Write("warn.csv", "q,\n");
   Write("wide.csv", "q,a,b\n");
-  Result r = Check({"clean.csv", "warn.csv", "missing.csv", dir, "wide.csv"});
+  Result r = Check({"clean.csv", "warn.csv", "missing.csv", "wide.csv"});
   EXPECT_EQ(r.out,
             "warn.csv:1:3: warning: the answer is empty: no typed answer can match it "
             "[empty-answer]\nwarn.csv: 1 problem, 0 errors, 1 warning\nmissing.csv: error: open "
             "missing.csv: no such file or directory [unreadable]\nmissing.csv: 1 error, 0 "
-            "warnings; the quiz refuses the file (0 problems read before the error)\n" +
-                dir + ": error: read " + dir + ": is a directory [unreadable]\n" + dir +
-                ": 1 error, 0 warnings; the quiz refuses the file (0 problems read before the "
-                "error)\nwide.csv:1:5: warning: the records have 3 fields: the quiz ignores every "
-                "field after the second [extra-fields]\nwide.csv: 1 problem, 0 errors, 1 "
-                "warning\n");
+            "warnings; the quiz refuses the file (0 problems read before the error)\n"
+            "wide.csv:1:5: warning: the records have 3 fields: the quiz ignores every field after "
+            "the second [extra-fields]\nwide.csv: 1 problem, 0 errors, 1 warning\n");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(Check({"--quiet", "clean.csv", "warn.csv"}).out,
             "warn.csv:1:3: warning: the answer is empty: no typed answer can match it "
             "[empty-answer]\n");
   EXPECT_EQ(Check({"warn.csv", "clean.csv", "--quiet"}).status, 1);
+}
+
+// A folder stands for every problem file beneath it, sorted by path,
+// through no symbolic link out of it; a file named twice, under any name,
+// is checked once.
+TEST_F(CheckProgram, ChecksEveryProblemFileOfAFolderOnce) {
+  std::filesystem::create_directories(dir + "/quizzes/b");
+  std::filesystem::create_directories(dir + "/outside");
+  Write("quizzes/b/one.csv", "q,\n");
+  Write("quizzes/a.csv", "q,a\nq,b\n");
+  Write("quizzes/notes.txt", "q,\n");
+  Write("outside/far.csv", "q,\n");
+  std::filesystem::create_directory_symlink("../outside", dir + "/quizzes/c");
+  std::filesystem::create_symlink("../outside/far.csv", dir + "/quizzes/d.csv");
+  std::filesystem::create_symlink("a.csv", dir + "/quizzes/e.csv");
+  Result r = Check({"--quiet", "quizzes/b/one.csv", "quizzes", "./quizzes/a.csv"});
+  EXPECT_EQ(r.out,
+            "quizzes/b/one.csv:1:3: warning: the answer is empty: no typed answer can match it "
+            "[empty-answer]\nquizzes/a.csv:2:1: warning: the same question is asked on line 1 "
+            "[repeated-question]\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(Check({"--quiet", "quizzes/", "quizzes"}).out,
+            "quizzes/a.csv:2:1: warning: the same question is asked on line 1 "
+            "[repeated-question]\nquizzes/b/one.csv:1:3: warning: the answer is empty: no typed "
+            "answer can match it [empty-answer]\n");
+  // A folder of no problem files passes.
+  std::filesystem::create_directory(dir + "/empty");
+  EXPECT_EQ(Check({"empty"}).status, 0);
 }
 
 TEST_F(CheckProgram, ReadsStandardInputForADashAndFilesNamedLikeOptionsAfterTwoDashes) {

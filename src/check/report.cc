@@ -29,27 +29,12 @@ std::string Count(std::uint64_t n, std::string_view noun) {
   return s;
 }
 
-std::string_view Level(Severity severity) {
-  switch (severity) {
-    case Severity::Error: return "error";
-    case Severity::Warning: return "warning";
-    case Severity::Note: return "note";
-  }
-  return {};
-}
-
 // The workflow command of each severity.
 std::string_view Command(Severity severity) {
-  switch (severity) {
-    case Severity::Error: return "::error ";
-    case Severity::Warning: return "::warning ";
-    case Severity::Note: return "::notice ";
-  }
-  return {};
+  static constexpr std::string_view commands[] = {"::error ", "::warning ", "::notice "};
+  return commands[static_cast<std::size_t>(severity)];
 }
 
-// Writes s escaped for a JSON string, without its quotes, at at; at most six
-// bytes a byte of s. Plain ASCII, the common case, is copied as it stands.
 // Whether a byte needs more than to be copied, in a JSON string.
 constexpr auto JsonSpecial = [] {
   std::array<bool, 256> special{};
@@ -154,7 +139,7 @@ std::string SarifRules() {
     rules += "{\"id\":" + JsonString(r.name) +
              ",\"shortDescription\":{\"text\":" + JsonString(r.summary) +
              "},\"fullDescription\":{\"text\":" + JsonString(r.page) +
-             "},\"defaultConfiguration\":{\"level\":\"" + std::string(Level(r.severity)) +
+             "},\"defaultConfiguration\":{\"level\":\"" + std::string(SeverityName(r.severity)) +
              "\"},\"properties\":{\"fixable\":" + (r.fixable ? "true" : "false") + "}}";
   }
   return rules;
@@ -223,7 +208,7 @@ void Report::StartFile(std::string_view file) {
 
 void Report::Add(const Finding& f) {
   std::string_view rule = InfoOf(f.rule).name;
-  std::string_view level = Level(f.severity);
+  std::string_view level = SeverityName(f.severity);
   switch (format) {
     case Format::Text: {
       char* start = Room(name.size() + 2 * (1 + Digits) + 2 * sizeof ": warning: " + f.text.size() +

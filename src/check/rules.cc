@@ -149,12 +149,8 @@ std::optional<Rule> RuleNamed(std::string_view name) {
 }
 
 std::string_view SeverityName(Severity severity) {
-  switch (severity) {
-    case Severity::Error: return "error";
-    case Severity::Warning: return "warning";
-    case Severity::Note: return "note";
-  }
-  return {};
+  static constexpr std::string_view names[] = {"error", "warning", "note"};
+  return names[static_cast<std::size_t>(severity)];
 }
 
 // The table is in the order of the enumeration, so that InfoOf needs no

@@ -11,6 +11,7 @@
 
 namespace check {
 
+// In this order: the names of severities are looked up by it.
 enum class Severity { Error, Warning, Note };
 
 enum class Rule : std::uint8_t {

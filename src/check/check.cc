@@ -266,20 +266,35 @@ class Reporting {
     }
   }
 
-  // The question's controls, an escape character and another, in order;
+  // The question's traps in the order they stand in it: its first escape
+  // character, its first other control, its first byte that is not UTF-8;
   // then the answer's trap or control.
   void ReportTraps(const TrapsAt& at) {
     const Traps& t = at.traps;
-    bool escapeFirst = t.questionEscape &&
-                       (!t.questionControl || t.questionEscape->offset < t.questionControl->offset);
-    if (escapeFirst)
-      findings.Add(Rule::QuestionEscape, at.escapeAt, QuestionControlText(t.questionEscape->c));
-    if (t.questionControl)
-      findings.Add(Rule::QuestionControl, at.controlAt, QuestionControlText(t.questionControl->c));
-    if (t.questionEscape && !escapeFirst) {
-      findings.Add(Rule::QuestionEscape, at.escapeAt, QuestionControlText(t.questionEscape->c));
+    struct InQuestion {
+      std::size_t offset;
+      Rule rule;
+      Place place;
+      std::string text;
+    };
+    std::array<InQuestion, 3> found;
+    std::size_t count = 0;
+    if (t.questionEscape) {
+      found[count++] = {t.questionEscape->offset, Rule::QuestionEscape, at.escapeAt,
+                        QuestionControlText(t.questionEscape->c)};
     }
-    if (t.questionNotUtf8) findings.Add(Rule::QuestionNotUtf8, at.notUtf8At, QuestionNotUtf8Text);
+    if (t.questionControl) {
+      found[count++] = {t.questionControl->offset, Rule::QuestionControl, at.controlAt,
+                        QuestionControlText(t.questionControl->c)};
+    }
+    if (t.questionNotUtf8) {
+      found[count++] = {*t.questionNotUtf8, Rule::QuestionNotUtf8, at.notUtf8At,
+                        std::string(QuestionNotUtf8Text)};
+    }
+    std::sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(count),
+              [](const InQuestion& a, const InQuestion& b) { return a.offset < b.offset; });
+    for (std::size_t i = 0; i < count; ++i)
+      findings.Add(found[i].rule, found[i].place, found[i].text);
     if (t.answer) findings.Add(TrapRule(*t.answer), at.answerAt, TrapText(*t.answer));
     if (t.answerControl)
       findings.Add(Rule::AnswerControl, at.answerControlAt, AnswerControlText(t.answerControl->c));

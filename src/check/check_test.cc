@@ -188,6 +188,10 @@ TEST(Check, TellsAQuestionThatIsNotUtf8AtItsFirstStrayByte) {
   Checked got = CheckText("caf\xE9?,yes\n\"\xC3\xA9t\xE9\",x\nok,\xC3\xA9t\xC3\xA9\n");
   const std::string text = "warning: " + std::string(check::QuestionNotUtf8Text);
   EXPECT_EQ(got.findings, (std::vector<std::string>{"1:4 " + text, "2:4 " + text}));
+  // Among the question's other traps, in the order they stand.
+  EXPECT_EQ(
+      CheckText("\xE9\x1B[1m,a\nx\x07\xE9,b\n").findings,
+      (std::vector<std::string>{"1:1 " + text, "1:2 " + Escape, "2:2 " + Bell, "2:3 " + text}));
 }
 
 // A fault is the quiz's, in its words, at its place counted from 1; the

@@ -62,20 +62,18 @@ char* JsonEscape(char* at, std::string_view s) {
       continue;
     }
     if (c < 0x20) {
-      std::memcpy(at, "\\u00", 4);
-      at[4] = hex[c >> 4];
-      at[5] = hex[c & 0xF];
-      at += 6;
+      at = Append(at, "\\u00");
+      *at++ = hex[c >> 4];
+      *at++ = hex[c & 0xF];
       s.remove_prefix(1);
       continue;
     }
     utf8::Rune r = utf8::Decode(s);
     if (r.value == utf8::Replacement && r.size == 1) {
       // A byte that is no part of a character: its surrogate escape.
-      std::memcpy(at, "\\udc", 4);
-      at[4] = hex[c >> 4];
-      at[5] = hex[c & 0xF];
-      at += 6;
+      at = Append(at, "\\udc");
+      *at++ = hex[c >> 4];
+      *at++ = hex[c & 0xF];
     } else {
       std::memcpy(at, s.data(), r.size);
       at += r.size;
@@ -214,28 +212,20 @@ void Report::Add(const Finding& f) {
       char* start = Room(name.size() + 2 * (1 + Digits) + 2 * sizeof ": warning: " + f.text.size() +
                          rule.size() + 4);
       char* at = start;
-      std::memcpy(at, name.data(), name.size());
-      at += name.size();
+      at = Append(at, name);
       if (f.line > 0) {
         *at++ = ':';
         at = Number(at, f.line);
         *at++ = ':';
         at = Number(at, f.column);
       }
-      *at++ = ':';
-      *at++ = ' ';
-      std::memcpy(at, level.data(), level.size());
-      at += level.size();
-      *at++ = ':';
-      *at++ = ' ';
-      std::memcpy(at, f.text.data(), f.text.size());
-      at += f.text.size();
-      std::memcpy(at, " [", 2);
-      at += 2;
-      std::memcpy(at, rule.data(), rule.size());
-      at += rule.size();
-      *at++ = ']';
-      *at++ = '\n';
+      at = Append(at, ": ");
+      at = Append(at, level);
+      at = Append(at, ": ");
+      at = Append(at, f.text);
+      at = Append(at, " [");
+      at = Append(at, rule);
+      at = Append(at, "]\n");
       used += static_cast<std::size_t>(at - start);
       return;
     }
@@ -243,28 +233,18 @@ void Report::Add(const Finding& f) {
       char* start = Room(nameForFormat.size() + 2 * Digits + 6 * f.text.size() + rule.size() + 96);
       char* at = start;
       constexpr std::string_view open = "{\"type\":\"finding\",\"file\":";
-      std::memcpy(at, open.data(), open.size());
-      at += open.size();
-      std::memcpy(at, nameForFormat.data(), nameForFormat.size());
-      at += nameForFormat.size();
+      at = Append(at, open);
+      at = Append(at, nameForFormat);
       if (f.line > 0) {
-        std::memcpy(at, ",\"line\":", 8);
-        at = Number(at + 8, f.line);
-        std::memcpy(at, ",\"column\":", 10);
-        at = Number(at + 10, f.column);
+        at = Number(Append(at, ",\"line\":"), f.line);
+        at = Number(Append(at, ",\"column\":"), f.column);
       }
-      std::memcpy(at, ",\"severity\":\"", 13);
-      at += 13;
-      std::memcpy(at, level.data(), level.size());
-      at += level.size();
-      std::memcpy(at, "\",\"rule\":\"", 10);
-      at += 10;
-      std::memcpy(at, rule.data(), rule.size());
-      at += rule.size();
-      std::memcpy(at, "\",\"text\":\"", 10);
-      at = JsonEscape(at + 10, f.text);
-      std::memcpy(at, "\"}\n", 3);
-      at += 3;
+      at = Append(at, ",\"severity\":\"");
+      at = Append(at, level);
+      at = Append(at, "\",\"rule\":\"");
+      at = Append(at, rule);
+      at = JsonEscape(Append(at, "\",\"text\":\""), f.text);
+      at = Append(at, "\"}\n");
       used += static_cast<std::size_t>(at - start);
       return;
     }

@@ -35,9 +35,8 @@ class Report {
   Report(const Report&) = delete;
   Report& operator=(const Report&) = delete;
 
-  // The findings of the file name follow (shown as name, "-" for standard
-  // input unless named otherwise).
-  void StartFile(std::string_view name);
+  // The findings of file follow, named so in the report.
+  void StartFile(std::string_view file);
   void Add(const Finding& f);
   // The file's summary, after its findings.
   void Summarize(const FileSummary& summary);

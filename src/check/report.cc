@@ -165,7 +165,17 @@ std::string PathUri(std::string_view path) {
 
 Report::Report(Format format, platform::Writer& out,
                std::function<void(const std::string&)> writeFailed)
-    : format(format), out(out), writeFailed(std::move(writeFailed)), buffer(BufferSize) {}
+    : format(format), out(out), writeFailed(std::move(writeFailed)), buffer(BufferSize) {
+  // A SARIF document opens with its run and the tool's rules; its results
+  // follow as they come.
+  if (format == Format::Sarif) {
+    Put("{\"$schema\":\"https://json.schemastore.org/sarif-2.1.0.json\",\"version\":\"2.1.0\","
+        "\"runs\":[{\"tool\":{\"driver\":{\"name\":\"quiz-check\",\"version\":\"" QUIZ_VERSION
+        "\",\"rules\":[");
+    Put(SarifRules());
+    Put("]}},\"columnKind\":\"unicodeCodePoints\",\"results\":[");
+  }
+}
 
 char* Report::Room(std::size_t n) {
   if (buffer.size() - used < n) {
@@ -193,14 +203,6 @@ void Report::StartFile(std::string_view file) {
     case Format::Json: nameForFormat = JsonString(file); break;
     case Format::Sarif: nameForFormat = JsonString(PathUri(file)); break;
     case Format::Github: nameForFormat = GithubProperty(file); break;
-  }
-  if (format == Format::Sarif && !started) {
-    started = true;
-    Put("{\"$schema\":\"https://json.schemastore.org/sarif-2.1.0.json\",\"version\":\"2.1.0\","
-        "\"runs\":[{\"tool\":{\"driver\":{\"name\":\"quiz-check\",\"version\":\"" QUIZ_VERSION
-        "\",\"rules\":[");
-    Put(SarifRules());
-    Put("]}},\"columnKind\":\"unicodeCodePoints\",\"results\":[");
   }
 }
 
@@ -323,10 +325,7 @@ void Report::Summarize(const FileSummary& s) {
 }
 
 void Report::Finish() {
-  if (format == Format::Sarif) {
-    if (!started) StartFile("");
-    Put("]}]}\n");
-  }
+  if (format == Format::Sarif) Put("]}]}\n");
   Flush();
 }
 

@@ -58,7 +58,6 @@ class Report {
   // The file's name as each format writes it: as it is, as a JSON string, as
   // a workflow command's property, or as a URI in a JSON string.
   std::string name, nameForFormat;
-  bool started = false;  // the format's opening is written
   bool firstResult = true;
 };
 

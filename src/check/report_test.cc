@@ -17,6 +17,8 @@ TEST(Report, EscapesWhatEachFormatMust) {
   EXPECT_EQ(check::JsonString("caf\xC3\xA9 caf\xE9 \xF0\x9F\x98\x80"),
             "\"caf\xC3\xA9 caf\\udce9 \xF0\x9F\x98\x80\"");
   EXPECT_EQ(check::JsonString("\xC3"), "\"\\udcc3\"");
+  // The replacement character itself is a character like any other.
+  EXPECT_EQ(check::JsonString("\xEF\xBF\xBD"), "\"\xEF\xBF\xBD\"");
 
   EXPECT_EQ(check::GithubMessage("50% a:b,c\r\nd"), "50%25 a:b,c%0D%0Ad");
   EXPECT_EQ(check::GithubProperty("50% a:b,c\r\nd"), "50%25 a%3Ab%2Cc%0D%0Ad");

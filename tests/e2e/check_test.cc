@@ -143,6 +143,8 @@ TEST_F(CheckProgram, ChecksEveryProblemFileOfAFolderOnce) {
   std::filesystem::create_directory_symlink("../outside", dir + "/quizzes/c");
   std::filesystem::create_symlink("../outside/far.csv", dir + "/quizzes/d.csv");
   std::filesystem::create_symlink("a.csv", dir + "/quizzes/e.csv");
+  std::filesystem::create_symlink("gone.csv", dir + "/quizzes/f.csv");  // leads nowhere
+  std::filesystem::create_directory_symlink("b", dir + "/quizzes/g");   // a folder already walked
   Result r = Check({"--quiet", "quizzes/b/one.csv", "quizzes", "./quizzes/a.csv"});
   EXPECT_EQ(r.out,
             "quizzes/b/one.csv:1:3: warning: the answer is empty: no typed answer can match it "
@@ -265,6 +267,10 @@ TEST_F(CheckProgram, ListsAndExplainsItsRulesAndRejectsAnUnknownOne) {
   EXPECT_EQ(list.status, 0);
   EXPECT_THAT(list.out, testing::HasSubstr("repeated-question       warning  -       "));
   EXPECT_THAT(list.out, testing::HasSubstr("bare-quote              error    -       "));
+  // Pages one after another, a blank line between them.
+  Result two = Check({"--explain=byte-order-mark,no-problems"});
+  EXPECT_EQ(two.status, 0);
+  EXPECT_THAT(two.out, testing::HasSubstr(".\n\nno-problems: "));
   Result explained = Check({"--explain", "titles-row"});
   EXPECT_EQ(explained.status, 0);
   EXPECT_TRUE(explained.out.starts_with(
@@ -287,6 +293,8 @@ TEST_F(CheckProgram, ListsAndExplainsItsRulesAndRejectsAnUnknownOne) {
            Usage},
       {{"--fail-on", "note", "f.csv"},
        "quiz-check: --fail-on takes error or warning, not 'note'\n" + Usage},
+      {{"--format", "xml", "f.csv"},
+       "quiz-check: --format takes text, json, sarif or github, not 'xml'\n" + Usage},
       {{"f.csv", "--stdin-filename"},
        "quiz-check: option --stdin-filename needs a value\n" + Usage},
   };
@@ -393,6 +401,19 @@ TEST_F(CheckProgram, ReportsAFileThatCannotBeHeldInMemory) {
 }
 
 TEST_F(CheckProgram, ReportsOutputThatCannotBeWritten) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--list-rules"},
+        std::vector<std::string>{"--explain", "titles-row"}}) {
+    int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    Invocation listing = CheckInvocation(args, "");
+    listing.stdoutFd = full;
+    Result r = e2e::Run(listing);
+    close(full);
+    EXPECT_EQ(r.err, "quiz-check: write /dev/stdout: no space left on device\n");
+    EXPECT_EQ(r.status, 2);
+  }
+
   Write("warn.csv", "q,\n");
   int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
   ASSERT_GE(full, 0);

@@ -66,4 +66,28 @@ TEST(Report, WritesEachFindingAsItsFormatHasIt) {
   }
 }
 
+// Findings of long texts, many times what the buffer holds: each written
+// whole, in every format, across the buffer's edges.
+TEST(Report, WritesFindingsPastManyBuffers) {
+  const std::string text = std::string(3000, '"') + "#Z#";
+  for (check::Format format :
+       {check::Format::Text, check::Format::Json, check::Format::Sarif, check::Format::Github}) {
+    test_support::StringWriter out;
+    check::Report report(format, out, [](const std::string&) { FAIL(); });
+    report.StartFile("f.csv");
+    for (int i = 0; i < 200; ++i) {
+      report.Add({i + 1, 1, check::Severity::Warning, check::Rule::AnswerWords, text});
+    }
+    report.Finish();
+    const std::string all = out.Text();
+    EXPECT_GT(out.Writes().size(), 5u);
+    std::size_t found = 0;
+    for (std::size_t at = all.find("#Z#"); at != std::string::npos; at = all.find("#Z#", at + 1)) {
+      ++found;
+    }
+    EXPECT_EQ(found, 200u);
+    EXPECT_GE(all.size(), 200u * text.size());
+  }
+}
+
 }  // namespace

@@ -174,10 +174,9 @@ class Reading {
     // A first record too narrow has one field.
     if (end.fault != csv::Fault::FieldCount || !end.firstRecord) return ending;
     std::string_view field = end.record.Fields()[0];
-    std::string_view line = field.substr(0, field.find('\n'));
-    if (std::optional<std::size_t> separator = OtherSeparator(line)) {
+    if (std::optional<std::size_t> separator = OtherSeparator(field)) {
       ending.noteAt = end.record.PlaceOf(0, *separator);
-      ending.note = SeparatorText(line[*separator]);
+      ending.note = SeparatorText(field[*separator]);
     }
     return ending;
   }

@@ -2,7 +2,9 @@
 // them and for the traps that would spoil a game of them.
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <memory>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -12,10 +14,15 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "check/check.h"
+#include "check/diff.h"
+#include "check/fix.h"
 #include "check/report.h"
 #include "platform/io.h"
 #include "platform/process.h"
+#include "platform/replace.h"
 
 namespace {
 
@@ -38,6 +45,8 @@ constexpr std::string_view Help =
     "  --select RULE[,RULE]   report only these warnings (errors always)\n"
     "  --ignore RULE[,RULE]   do not report these warnings\n"
     "  --fail-on error|warning  the least finding that fails the check (warning)\n"
+    "  --fix                  mend in place what has one right mend; report the rest\n"
+    "  --diff                 print what --fix would change, as a unified diff\n"
     "  --stdin-filename NAME  the name of standard input in reports\n"
     "  --list-rules           list the rules, their severity and fix\n"
     "  --explain RULE         print what a rule finds, and why it matters\n"
@@ -46,7 +55,7 @@ constexpr std::string_view Help =
     "\n"
     "Exit status: 0 when no file has a finding that fails the check, 1 when some\n"
     "have warnings only, 2 when a file has an error or cannot be read, and on a\n"
-    "usage error.\n";
+    "usage error. With --diff: 0 when no file would change, 1 when some would.\n";
 
 [[noreturn]] void UsageError(std::string_view why) {
   std::string text = "quiz-check: ";
@@ -55,8 +64,13 @@ constexpr std::string_view Help =
   platform::Exit(2);
 }
 
+// What is done with each file: checked; mended, then checked; or its mends
+// shown.
+enum class Mode { Check, Fix, Diff };
+
 // What the command line asks for beside the files.
 struct Settings {
+  Mode mode = Mode::Check;
   bool quiet = false;
   bool failOnWarnings = true;
   check::Format format = check::Format::Text;
@@ -69,10 +83,16 @@ struct Settings {
   }
 };
 
-// Checks one file and reports its findings that are reported; returns its
-// exit status.
-int CheckFile(const std::string& name, const Settings& settings, check::Report& report) {
-  report.StartFile(name == "-" && settings.stdinName ? *settings.stdinName : name);
+// The name of a file in reports.
+std::string Shown(const std::string& name, const Settings& settings) {
+  return name == "-" && settings.stdinName ? *settings.stdinName : name;
+}
+
+// Checks one file and reports its findings that are reported, after the
+// failure of its fix, if any; returns its exit status.
+int CheckFile(const std::string& name, const Settings& settings, check::Report& report,
+              const std::optional<std::string>& fixFailure = std::nullopt) {
+  report.StartFile(Shown(name, settings));
   check::FileSummary counted;
   auto print = [&](const check::Finding& f) {
     if (!settings.Reported(f.rule)) return;
@@ -80,6 +100,10 @@ int CheckFile(const std::string& name, const Settings& settings, check::Report& 
     if (f.severity == check::Severity::Warning) ++counted.warnings;
     report.Add(f);
   };
+  if (fixFailure) {
+    print({0, 0, check::Severity::Error, check::Rule::FixFailed,
+           "the fixes are not written, and the file is left as it was: " + *fixFailure});
+  }
   if (name == "-") {
     counted.problems = check::Check(platform::Stdin(), print).problems;
   } else {
@@ -94,6 +118,71 @@ int CheckFile(const std::string& name, const Settings& settings, check::Report& 
   if (!settings.quiet) report.Summarize(counted);
   if (counted.errors > 0) return 2;
   return counted.warnings > 0 && settings.failOnWarnings ? 1 : 0;
+}
+
+// Mends the file in place, where it needs mending and the quiz does not
+// refuse it for a fault that no fix mends; the failure's text, with the file
+// left as it was. A file that cannot be read is left to the check to report.
+std::optional<std::string> Fix(const std::string& name) {
+  platform::OpenResult opened = platform::OpenForReading(name);
+  if (opened.error) return std::nullopt;
+  platform::StateResult state = platform::StateOf(opened.fd.Get(), name);
+  if (state.error) return state.error;
+  platform::FdReader file(opened.fd.Get(), name);
+  check::Mended needed = check::Mend(file, nullptr);
+  if (needed.failure || !needed.changed) return std::nullopt;
+  return platform::ReplaceFile(
+      name, state.state, [&file](platform::Writer& out) -> std::optional<std::string> {
+        check::MendedWriter mended(out);
+        if (std::optional<std::string> failure = check::Mend(file, &mended).failure) {
+          if (failure->empty()) return std::string(file.Name()) + " changed since it was read";
+          return failure;
+        }
+        return mended.Flush();
+      });
+}
+
+// Says on standard error why a file's mends cannot be shown; status 2.
+int CannotDiff(const std::string& why) {
+  (void)platform::Stderr().Write("quiz-check: " + why + "\n");  // the status tells, if this cannot
+  return 2;
+}
+
+// Prints the unified diff of what --fix would change in the file; returns
+// 1 where it would change it, 0 where not, and 2 where it cannot be read.
+int DiffFile(const std::string& name, const Settings& settings) {
+  // A stream that cannot be read at offsets (standard input, a pipe) is
+  // held in memory, to be read twice.
+  std::unique_ptr<platform::Reader> file;
+  platform::OpenResult opened;
+  if (name != "-") {
+    opened = platform::OpenForReading(name);
+    if (opened.error) return CannotDiff(*opened.error);
+    file = std::make_unique<platform::FdReader>(opened.fd.Get(), name);
+  }
+  std::array<char, 1> probe{};
+  if (name == "-" || !file->ReadAt(std::span(probe).first(0), 0)) {
+    platform::Reader& stream = name == "-" ? platform::Stdin() : *file;
+    std::string text;
+    if (std::optional<std::string> error = check::HeldText::ReadAll(stream, text)) {
+      return CannotDiff(*error);
+    }
+    file = std::make_unique<check::HeldText>(std::move(text), std::string(stream.Name()));
+  }
+  check::Mended needed = check::Mend(*file, nullptr);
+  if (needed.failure && !needed.failure->empty()) return CannotDiff(*needed.failure);
+  if (needed.failure || !needed.changed) return 0;
+  check::UnifiedDiff diff(Shown(name, settings), [](std::string_view hunk) {
+    if (std::optional<std::string> error = platform::Stdout().Write(hunk)) {
+      (void)platform::Stderr().Write("quiz-check: " + *error + "\n");  // nowhere else to tell
+      platform::Exit(2);
+    }
+  });
+  if (std::optional<std::string> failure = check::Mend(*file, &diff).failure) {
+    return CannotDiff(failure->empty() ? name + " changed since it was read" : *failure);
+  }
+  diff.Finish();
+  return 1;
 }
 
 // Writes text to standard output and ends with status 0.
@@ -230,6 +319,10 @@ int main(int argc, char** argv) {
       optionsEnded = true;
     } else if (arg == "--quiet") {
       settings.quiet = true;
+    } else if (arg == "--fix") {
+      if (settings.mode == Mode::Check) settings.mode = Mode::Fix;
+    } else if (arg == "--diff") {
+      settings.mode = Mode::Diff;
     } else if (option == "--select") {
       selecting = true;
       for (check::Rule r : RuleList(value())) selected.push_back(r);
@@ -283,6 +376,23 @@ int main(int argc, char** argv) {
   if (named.empty()) UsageError("no file to check");
   FileList files;
   for (const std::string& arg : named) files.Add(arg);
+  if (settings.mode == Mode::Fix) {
+    // Nothing is changed unless every file named can be rewritten.
+    for (const std::string& name : files.Files()) {
+      if (name == "-") {
+        UsageError("--fix cannot rewrite standard input: --diff shows what it would change");
+      }
+      struct stat st {};
+      if (stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        UsageError("--fix rewrites regular files only, and " + name + " is not one");
+      }
+    }
+  }
+  if (settings.mode == Mode::Diff) {
+    int status = 0;
+    for (const std::string& name : files.Files()) status = std::max(status, DiffFile(name, settings));
+    platform::Exit(status);
+  }
   if (selecting) {
     for (const check::RuleInfo& r : check::Rules()) {
       settings.reported[static_cast<std::size_t>(r.rule)] =
@@ -298,7 +408,9 @@ int main(int argc, char** argv) {
   });
   int status = 0;
   for (const std::string& name : files.Files()) {
-    status = std::max(status, CheckFile(name, settings, report));
+    std::optional<std::string> fixFailure;
+    if (settings.mode == Mode::Fix) fixFailure = Fix(name);
+    status = std::max(status, CheckFile(name, settings, report, fixFailure));
   }
   report.Finish();
   platform::Exit(status);

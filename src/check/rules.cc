@@ -6,13 +6,15 @@
 namespace check {
 namespace {
 
-constexpr std::array<RuleInfo, 21> Table{{
-    {Rule::FieldCount, "field-count", Severity::Error, false,
+constexpr std::array<RuleInfo, 22> Table{{
+    {Rule::FieldCount, "field-count", Severity::Error, true,
      "a record has another number of fields than the first, or the first has fewer than two",
      "The quiz refuses the whole file at such a record: every record must have as many fields\n"
      "as the first, and the first at least two, a question and its answer. A file exported\n"
      "with semicolons or tabs between its fields is one field a line to the quiz; a note then\n"
-     "says which separator the first line seems to use.\n"
+     "says which separator the first line seems to use, and --fix writes such a file anew\n"
+     "with commas, each field quoted where it must be. No other record of the wrong width\n"
+     "has a fix: which field is extra, or missing, only the author knows.\n"
      "\n"
      "Example:\n"
      "  5+5,10\n"
@@ -44,10 +46,12 @@ constexpr std::array<RuleInfo, 21> Table{{
      "A question is compared with an earlier one by reading the earlier one again from the\n"
      "file; when that text is no longer there, a question asked twice may not be found. Check\n"
      "the file again once nothing writes to it.\n"},
-    {Rule::ByteOrderMark, "byte-order-mark", Severity::Warning, false,
+    {Rule::ByteOrderMark, "byte-order-mark", Severity::Warning, true,
      "the file starts with a byte-order mark",
      "The quiz takes the mark as part of the first question, which then prints with an\n"
-     "invisible character in front of it. Some editors and spreadsheets write one.\n"
+     "invisible character in front of it. Some editors and spreadsheets write one; --fix\n"
+     "drops it. A quoted first field after the mark makes the quiz refuse the file for a\n"
+     "bare quote, which dropping the mark mends too.\n"
      "\n"
      "Example: a file saved as \"UTF-8 with BOM\".\n"},
     {Rule::NoProblems, "no-problems", Severity::Warning, false, "the file holds no problems",
@@ -97,17 +101,18 @@ constexpr std::array<RuleInfo, 21> Table{{
     {Rule::BlankAnswer, "blank-answer", Severity::Warning, false, "the answer is only blanks",
      "The quiz drops the blanks of a typed line and does not take an empty one, so no typed\n"
      "answer can match. Blanks are the 25 characters Unicode calls white space.\n"},
-    {Rule::AnswerLeadingBlank, "answer-leading-blank", Severity::Warning, false,
+    {Rule::AnswerLeadingBlank, "answer-leading-blank", Severity::Warning, true,
      "the answer starts with a blank",
      "The quiz drops the blanks around a typed answer, so no typed answer can match one that\n"
-     "starts with a blank.\n"
+     "starts with a blank. Where the answer is one word, --fix drops the blanks around it;\n"
+     "an answer of more words is only told, since which words were meant is not known.\n"
      "\n"
      "Example:\n"
      "  5+5, 10            <- expects \" 10\"\n"},
-    {Rule::AnswerTrailingBlank, "answer-trailing-blank", Severity::Warning, false,
+    {Rule::AnswerTrailingBlank, "answer-trailing-blank", Severity::Warning, true,
      "the answer ends with a blank",
      "The quiz drops the blanks around a typed answer, so no typed answer can match one that\n"
-     "ends with a blank.\n"
+     "ends with a blank. Where the answer is one word, --fix drops the blanks around it.\n"
      "\n"
      "Example:\n"
      "  5+5,\"10 \"\n"},
@@ -133,6 +138,16 @@ constexpr std::array<RuleInfo, 21> Table{{
      "The player's terminal shows the question garbled: the file was most likely saved in\n"
      "another encoding, such as Latin-1. Reported at the first byte that is not part of a\n"
      "character.\n"},
+    {Rule::FixFailed, "fix-failed", Severity::Error, false,
+     "the file could not be written with its fixes",
+     "--fix writes the mended file beside the old one, flushes it to the disk and renames it\n"
+     "over the old one, keeping its permissions. A failure at any step (no room, no\n"
+     "permission to write in the folder, the file changed since it was read) leaves the file\n"
+     "as it was, byte for byte; the finding says which step failed, and why.\n"
+     "\n"
+     "Example:\n"
+     "  quiz.csv: error: the fixes are not written, and the file is left as it was: write\n"
+     "  ./.quiz.csv.81234.tmp: no space left on device [fix-failed]\n"},
 }};
 
 }  // namespace
@@ -159,7 +174,7 @@ static_assert([] {
   for (std::size_t i = 0; i < Table.size(); ++i) {
     if (static_cast<std::size_t>(Table[i].rule) != i) return false;
   }
-  return Table.size() == static_cast<std::size_t>(Rule::QuestionNotUtf8) + 1;
+  return Table.size() == static_cast<std::size_t>(Rule::FixFailed) + 1;
 }());
 
 }  // namespace check

@@ -38,6 +38,8 @@ enum class Rule : std::uint8_t {
   AnswerControl,
   MemoryExhausted,
   QuestionNotUtf8,
+  // A fix that could not be written.
+  FixFailed,
 };
 
 // What a rule is: its name, the severity of its findings, whether a fix

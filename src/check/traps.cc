@@ -152,6 +152,24 @@ Traps Inspect(std::string_view question, std::string_view answer) {
   return traps;
 }
 
+std::optional<std::string_view> WordWithin(std::string_view answer) {
+  if (PlainAscii(answer, 0x21) || !utf8::Valid(answer)) return std::nullopt;
+  scan::Words words;
+  std::optional<std::size_t> first;  // the word's first byte
+  std::size_t last = 0;               // past its last
+  for (std::size_t at = 0; at < answer.size();) {
+    utf8::Rune r = utf8::Decode(answer.substr(at));
+    words.Take(r.value);
+    if (!scan::IsBlank(r.value)) {
+      if (!first) first = at;
+      last = at + r.size;
+    }
+    at += r.size;
+  }
+  if (words.Count() != 1 || !(words.BlankFirst() || words.BlankLast())) return std::nullopt;
+  return answer.substr(*first, last - *first);
+}
+
 bool AreTitles(std::string_view question, std::string_view answer) {
   auto is = [](std::string_view s, std::string_view word) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -164,7 +182,8 @@ bool AreTitles(std::string_view question, std::string_view answer) {
   return is(question, "question") && is(answer, "answer");
 }
 
-std::optional<std::size_t> OtherSeparator(std::string_view line) {
+std::optional<std::size_t> OtherSeparator(std::string_view field) {
+  std::string_view line = field.substr(0, field.find('\n'));
   for (char c : {';', '\t'}) {
     if (std::size_t at = line.find(c); at != std::string_view::npos) return at;
   }

@@ -43,6 +43,10 @@ struct Traps {
 // none, the common case, is found without decoding either text.
 [[nodiscard]] Traps Inspect(std::string_view question, std::string_view answer);
 
+// The one word of an answer that would be typeable but for the blanks
+// around it: the mend of its trap. nullopt for any other answer.
+[[nodiscard]] std::optional<std::string_view> WordWithin(std::string_view answer);
+
 // The finding's text for each trap.
 [[nodiscard]] std::string QuestionControlText(char32_t c);
 [[nodiscard]] std::string_view TrapText(Trap trap);
@@ -73,10 +77,11 @@ inline constexpr std::string_view TitlesText =
     "the first record reads as the titles of columns, not as a problem: the quiz asks it as its "
     "first question";
 
-// The separator that a line of one field seems to use instead of commas: the
-// offset of its first semicolon, or of its first tab where it has no
-// semicolon; nullopt when it has neither.
-[[nodiscard]] std::optional<std::size_t> OtherSeparator(std::string_view line);
+// The separator that a first record of one field, field, seems to use
+// instead of commas, as its first line tells: the offset of that line's
+// first semicolon, or of its first tab where it has no semicolon; nullopt
+// when it has neither.
+[[nodiscard]] std::optional<std::size_t> OtherSeparator(std::string_view field);
 // The note that follows the fault of such a line, for the separator c.
 [[nodiscard]] std::string SeparatorText(char c);
 

@@ -50,6 +50,17 @@ class Record {
   // or a CR LF, which the reader rewrote.
   [[nodiscard]] bool AsWritten(std::size_t field) const { return reader->AsWritten(field); }
 
+  // Read in order only: where the record's last field ends in the stream,
+  // past its closing quote and before the line end.
+  [[nodiscard]] std::uint64_t End() const {
+    return blockOffset + static_cast<std::uint64_t>(reader->RecordEnd() - block);
+  }
+
+  // For a consumer that keeps places: whether a field was quoted; where a
+  // field's bytes start as the stream holds them is Offset(field), less one
+  // for its opening quote.
+  [[nodiscard]] bool Quoted(std::size_t field) const { return reader->Quoted(field); }
+
   // For a consumer that keeps places: the place of each field (its first
   // byte, or its opening quote), and that of the byte at offset in a field's
   // value, counted as the stream holds it.

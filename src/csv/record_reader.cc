@@ -100,6 +100,7 @@ Outcome Reader<D>::ParseRecord() {
       char* fieldEnd = s;
       if (fieldEnd > p && LineEnd(fieldEnd - 1) != 0) --fieldEnd;
       Keep(p, static_cast<std::size_t>(fieldEnd - p), false);
+      if constexpr (exact) recordEnd = fieldEnd;
       if (s == end) {
         pos = end;
       } else {
@@ -150,6 +151,7 @@ Outcome Reader<D>::ParseRecord() {
         p = next + 1;
         break;
       }
+      if constexpr (exact) recordEnd = next;
       if (next == end) {
         if (Cut()) return RetryOrFail();
         pos = end;

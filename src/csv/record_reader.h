@@ -123,6 +123,9 @@ class Reader {
 
   // Whether a field of the record was quoted, once KeepPlaces is on.
   [[nodiscard]] bool Quoted(std::size_t field) const requires exact { return starts[field].quoted; }
+  // Where the record's last field ends in the text: past its closing quote,
+  // before the line end.
+  [[nodiscard]] const char* RecordEnd() const requires exact { return recordEnd; }
 
   // Whether the text holds a field of the record as its value, byte for
   // byte: false for a quoted field that was rewritten in place (a doubled
@@ -195,6 +198,7 @@ class Reader {
   std::int64_t breaks = 0;    // the line feeds read so far
   char* lineStart = nullptr;  // the start of the line read last
   std::int64_t startLine = 0;
+  const char* recordEnd = nullptr;  // exact readers only
   std::size_t width = 0;
   std::size_t count = 0;  // the fields of the record being read
   bool failed = false;

@@ -111,23 +111,35 @@ void Descriptor::Close() {
   fd = -1;
 }
 
-OpenResult OpenForReading(const std::string& path) {
+namespace {
+
+// Opens path with flags (and mode, for a file it makes); an open interrupted
+// by a signal is tried again. operation names the failure.
+OpenResult Open(const std::string& path, int flags, mode_t mode, std::string_view operation) {
   for (;;) {
-    Descriptor opened(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    Descriptor opened(open(path.c_str(), flags | O_CLOEXEC, mode));
     if (opened.Get() < 0) {
       if (errno == EINTR) continue;
-      return {Descriptor(), ErrorText("open", path, errno)};
+      return {Descriptor(), ErrorText(operation, path, errno)};
     }
     // A process started with a standard stream closed would otherwise find
     // the file in its place: answers read from the problem file, or reports
     // written into it. Above the three, a closed stream stays closed.
     if (opened.Get() <= STDERR_FILENO) {
       Descriptor above(fcntl(opened.Get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
-      if (above.Get() < 0) return {Descriptor(), ErrorText("open", path, errno)};
+      if (above.Get() < 0) return {Descriptor(), ErrorText(operation, path, errno)};
       return {std::move(above), std::nullopt};
     }
     return {std::move(opened), std::nullopt};
   }
+}
+
+}  // namespace
+
+OpenResult OpenForReading(const std::string& path) { return Open(path, O_RDONLY, 0, "open"); }
+
+OpenResult CreateNew(const std::string& path) {
+  return Open(path, O_WRONLY | O_CREAT | O_EXCL, S_IRUSR | S_IWUSR, "create");
 }
 
 namespace {

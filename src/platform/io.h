@@ -104,6 +104,8 @@ class Descriptor {
   ~Descriptor() { Close(); }
 
   [[nodiscard]] int Get() const { return fd; }
+  // Gives the descriptor up, for its new owner to close: -1 owns nothing.
+  [[nodiscard]] int Release() { return std::exchange(fd, -1); }
 
  private:
   // Once, whatever close says: the descriptor is gone either way.
@@ -119,6 +121,9 @@ struct OpenResult {
 
 // Opens path, unchanged, for reading; an open interrupted by a signal is tried again.
 [[nodiscard]] OpenResult OpenForReading(const std::string& path);
+// Makes a file at path, which must not exist yet, readable and writable by
+// its owner alone, and opens it for writing ("create <path>: <reason>").
+[[nodiscard]] OpenResult CreateNew(const std::string& path);
 
 // Reads the whole of into from offset bytes past the stream's position, at
 // an offset (Reader::ReadAt); false when the stream cannot be read so, a read

@@ -1,0 +1,128 @@
+#include "check/diff.h"
+
+#include <algorithm>
+
+namespace check {
+namespace {
+
+// Calls each with every line of text, its line feed included; the last
+// line may have none.
+template <typename Each>
+void Lines(std::string_view text, Each each) {
+  while (!text.empty()) {
+    std::size_t n = std::min(text.find('\n'), text.size() - 1) + 1;
+    each(text.substr(0, n));
+    text.remove_prefix(n);
+  }
+}
+
+// A hunk's range of lines in one text, as diff writes it: the first line
+// alone for one line, and the line before the hunk for none.
+std::string Range(std::int64_t first, std::int64_t count) {
+  if (count == 1) return std::to_string(first);
+  return std::to_string(count == 0 ? first - 1 : first) + "," + std::to_string(count);
+}
+
+}  // namespace
+
+void UnifiedDiff::Same(std::string_view bytes) {
+  while (!bytes.empty()) {
+    std::size_t lineFeed = bytes.find('\n');
+    std::size_t n = lineFeed == std::string_view::npos ? bytes.size() : lineFeed + 1;
+    oldText.append(bytes.substr(0, n));
+    newText.append(bytes.substr(0, n));
+    bytes.remove_prefix(n);
+    if (lineFeed != std::string_view::npos) EndLines();
+  }
+}
+
+void UnifiedDiff::Changed(std::string_view before, std::string_view after) {
+  oldText.append(before);
+  newText.append(after);
+  changed = true;
+}
+
+void UnifiedDiff::Finish() {
+  if (!oldText.empty() || !newText.empty()) EndLines();
+  if (inHunk) CloseHunk(std::min(context.size(), Context));
+}
+
+void UnifiedDiff::EndLines() {
+  if (changed && oldText != newText) {
+    Change(oldText, newText);
+  } else {
+    Lines(oldText, [this](std::string_view line) { Unchanged(std::string(line)); });
+  }
+  oldText.clear();
+  newText.clear();
+  changed = false;
+}
+
+void UnifiedDiff::Unchanged(std::string line) {
+  context.push_back(std::move(line));
+  ++oldLine;
+  ++newLine;
+  if (!inHunk) {
+    if (context.size() > Context) context.erase(context.begin());
+  } else if (context.size() > 2 * Context) {
+    // Too far from the next change to join its hunk.
+    CloseHunk(Context);
+  }
+}
+
+void UnifiedDiff::Change(std::string_view before, std::string_view after) {
+  auto lines = static_cast<std::int64_t>(context.size());
+  if (!inHunk) {
+    inHunk = true;
+    hunk.clear();
+    hunkOld = oldLine - lines;
+    hunkNew = newLine - lines;
+    oldCount = newCount = 0;
+  }
+  // Changes on lines one after another stay one change.
+  if (!context.empty()) AddContext(context.size());
+  context.clear();
+  Lines(before, [this](std::string_view line) {
+    AppendLine(removed, '-', line);
+    ++oldCount;
+    ++oldLine;
+  });
+  Lines(after, [this](std::string_view line) {
+    AppendLine(added, '+', line);
+    ++newCount;
+    ++newLine;
+  });
+}
+
+// Puts the lines of the changes since the last line as it stands into the
+// hunk, the removed ones first, as diff does, then the first lines of
+// context.
+void UnifiedDiff::AddContext(std::size_t lines) {
+  hunk.append(removed).append(added);
+  removed.clear();
+  added.clear();
+  for (std::size_t i = 0; i < lines; ++i) AppendLine(hunk, ' ', context[i]);
+  oldCount += static_cast<std::int64_t>(lines);
+  newCount += static_cast<std::int64_t>(lines);
+}
+
+void UnifiedDiff::CloseHunk(std::size_t trailing) {
+  AddContext(trailing);
+  std::string text;
+  if (!headerWritten) text.append("--- ").append(name).append("\n+++ ").append(name).append("\n");
+  headerWritten = true;
+  text.append("@@ -").append(Range(hunkOld, oldCount)).append(" +");
+  text.append(Range(hunkNew, newCount)).append(" @@\n").append(hunk);
+  write(text);
+  context.erase(context.begin(),
+                context.end() - static_cast<std::ptrdiff_t>(std::min(context.size(), Context)));
+  inHunk = false;
+}
+
+void UnifiedDiff::AppendLine(std::string& into, char sign, std::string_view line) {
+  into += sign;
+  into.append(line);
+  if (!line.ends_with('\n')) into.append("\n\\ No newline at end of file\n");
+}
+
+}  // namespace check

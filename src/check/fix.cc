@@ -1,0 +1,324 @@
+#include "check/fix.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "check/traps.h"
+#include "csv/source.h"
+#include "problem/problem.h"
+
+namespace check {
+namespace {
+
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
+// Swaps every comma of text with separator, and every separator with a
+// comma: the comma's grammar then reads a text written with separator as
+// that grammar with separator would, and the same swap turns the fields it
+// reads back into their values. Neither byte is ever part of a longer UTF-8
+// sequence, so no character is split.
+void Swap(std::span<char> text, char separator) {
+  for (char& c : text) {
+    if (c == ',') {
+      c = separator;
+    } else if (c == separator) {
+      c = ',';
+    }
+  }
+}
+
+// The file from start on, read in order through reads at offsets, so that
+// it can be read twice at once; with each separator swapped for a comma.
+class FromOffset final : public platform::Reader {
+ public:
+  FromOffset(platform::Reader& file, std::uint64_t start, char separator)
+      : file(file), offset(start), separator(separator) {}
+
+  platform::ReadResult Read(std::span<char> buf) override {
+    std::optional<platform::ReadResult> r = file.ReadAt(buf, offset);
+    if (!r) return {0, "read " + std::string(file.Name()) + ": cannot be read at an offset"};
+    offset += r->count;
+    if (separator != ',') Swap(buf.first(r->count), separator);
+    return *r;
+  }
+  [[nodiscard]] std::string_view Name() const override { return file.Name(); }
+
+ private:
+  platform::Reader& file;
+  std::uint64_t offset;
+  char separator;
+};
+
+// Hands on the bytes of the file between and under the mends, from a
+// reading of its own, in order; its offsets count from start, as those of
+// the records do. A failure ends it, and stays.
+class Copier {
+ public:
+  Copier(platform::Reader& file, std::uint64_t start, std::string_view dropped, Mends& mends)
+      : file(file), start(start), dropped(dropped), mends(mends) {}
+
+  // Hands on the bytes up to offset to as they stand.
+  bool SameTo(std::uint64_t to) {
+    Start();
+    while (at < to) {
+      if (!Fill(true)) return false;
+      std::size_t n = Take(to);
+      mends.Same({buffer.data() + used, n});
+      used += n;
+    }
+    return true;
+  }
+  // Hands on after in place of the bytes up to offset to.
+  bool ReplaceTo(std::uint64_t to, std::string_view after) {
+    Start();
+    before.clear();
+    while (at < to) {
+      if (!Fill(true)) return false;
+      std::size_t n = Take(to);
+      before.append(buffer.data() + used, n);
+      used += n;
+    }
+    mends.Changed(before, after);
+    return true;
+  }
+  // Hands on the rest of the file as it stands.
+  bool SameToEnd() {
+    Start();
+    while (Fill(false)) {
+      mends.Same({buffer.data() + used, filled - used});
+      at += filled - used;
+      used = filled;
+    }
+    return !failure;
+  }
+
+  std::optional<std::string> failure;
+
+ private:
+  // Drops the stream's first bytes (its byte-order mark), once.
+  void Start() {
+    if (dropped.empty()) return;
+    mends.Changed(dropped, {});
+    dropped = {};
+  }
+  // Makes bytes ready unless some are; false at the end of the file, where
+  // more were needed a failure, or on a failure.
+  bool Fill(bool needed) {
+    if (used < filled) return true;
+    if (failure) return false;
+    platform::ReadResult r =
+        file.ReadAt(buffer, start + at)
+            .value_or(platform::ReadResult{0, "read " + std::string(file.Name()) +
+                                                  ": cannot be read at an offset"});
+    if (r.error) {
+      failure = std::move(r.error);
+    } else if (r.count == 0 && needed) {
+      failure = "read " + std::string(file.Name()) + ": the file changed while it was mended";
+    }
+    used = 0;
+    filled = r.count;
+    return filled > 0;
+  }
+  // Takes as many ready bytes as lie before offset to.
+  std::size_t Take(std::uint64_t to) {
+    std::size_t n =
+        static_cast<std::size_t>(std::min<std::uint64_t>(to - at, filled - used));
+    at += n;
+    return n;
+  }
+
+  platform::Reader& file;
+  std::uint64_t start;
+  std::uint64_t at = 0;  // the offset of the next byte to hand on
+  std::string_view dropped;
+  Mends& mends;
+  std::array<char, 64 * 1024> buffer;
+  std::size_t used = 0, filled = 0;
+  std::string before;
+};
+
+// Appends value as a field: in double quotes, each one inside doubled,
+// where quoted.
+void AppendField(std::string& text, std::string_view value, bool quoted) {
+  if (!quoted) {
+    text.append(value);
+    return;
+  }
+  text += '"';
+  for (char c : value) {
+    if (c == '"') text += '"';
+    text += c;
+  }
+  text += '"';
+}
+
+// Whether the quiz's reader needs a field of this value quoted: it holds a
+// comma, a quote or a line break.
+bool NeedsQuotes(std::string_view value) {
+  return value.find_first_of(",\"\r\n") != std::string_view::npos;
+}
+
+// Where a field's bytes start in the stream: at its opening quote, if quoted.
+std::uint64_t FieldStart(const csv::Record& record, std::size_t field) {
+  return record.Offset(field) - (record.Quoted(field) ? 1 : 0);
+}
+
+// Mends the records of a stream read with a separator, which is the comma
+// or one swapped for it: hands each mend to the copier, or where there is
+// none only finds whether one is needed.
+class Mender {
+ public:
+  static constexpr bool KeepsPlaces = true;
+
+  Mender(Copier* copier, char separator) : copier(copier), separator(separator) {}
+
+  bool Take(const csv::Record& record) {
+    std::span<const std::string_view> fields = record.Fields();
+    if (separator == ',') {
+      std::optional<std::string_view> word = WordWithin(fields[problem::AnswerField]);
+      if (!word) return true;
+      changed = true;
+      if (!copier) return true;
+      constexpr std::size_t answer = problem::AnswerField;
+      std::uint64_t end =
+          answer + 1 < fields.size() ? FieldStart(record, answer + 1) - 1 : record.End();
+      text.clear();
+      AppendField(text, *word, record.Quoted(answer));
+      return copier->SameTo(FieldStart(record, answer)) && copier->ReplaceTo(end, text);
+    }
+    // Every record of a file written with another separator is written anew.
+    changed = true;
+    if (!copier) return true;
+    text.clear();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      value.assign(fields[i]);
+      Swap(value, separator);
+      std::string_view mended = value;
+      if (i == problem::AnswerField) mended = WordWithin(mended).value_or(mended);
+      if (i > 0) text += ',';
+      AppendField(text, mended, NeedsQuotes(mended));
+    }
+    return copier->SameTo(FieldStart(record, 0)) && copier->ReplaceTo(record.End(), text);
+  }
+
+  void End(const csv::Ending& ending) {
+    if (ending.kind == csv::Ending::Kind::End) {
+      ended = copier == nullptr || copier->SameToEnd();
+      return;
+    }
+    if (ending.kind != csv::Ending::Kind::Fault) {
+      readFailure = ending.text;
+      return;
+    }
+    if (ending.fault == csv::Fault::FieldCount && ending.firstRecord) {
+      std::string_view field = ending.record.Fields()[0];
+      if (std::optional<std::size_t> at = OtherSeparator(field)) otherSeparator = field[*at];
+    }
+  }
+
+  Copier* copier;
+  char separator;
+  bool changed = false;
+  bool ended = false;  // the stream was read, and mended, to its end
+  std::optional<std::string> readFailure;
+  std::optional<char> otherSeparator;  // that the first line seems to use
+
+ private:
+  std::string text, value;
+};
+
+// The mend of the file from start on, read with separator.
+Mended MendAs(platform::Reader& file, std::uint64_t start, std::string_view dropped,
+              char separator, Mends* mends, std::optional<char>& otherSeparator) {
+  FromOffset records(file, start, separator);
+  std::unique_ptr<Copier> copier;
+  if (mends) copier = std::make_unique<Copier>(file, start, dropped, *mends);
+  Mender mender(copier.get(), separator);
+  csv::Source source(records, problem::MinFields);
+  source.Read(mender);
+  Mended result;
+  if (mender.ended) {
+    result.changed = mender.changed || !dropped.empty() || separator != ',';
+    return result;
+  }
+  otherSeparator = mender.otherSeparator;
+  if (copier && copier->failure) {
+    result.failure = copier->failure;
+  } else if (mender.readFailure) {
+    result.failure = mender.readFailure;
+  } else {
+    result.failure = "";
+  }
+  return result;
+}
+
+}  // namespace
+
+Mended Mend(platform::Reader& file, Mends* mends) {
+  std::array<char, 3> head{};
+  std::size_t headSize = 0;
+  while (headSize < head.size()) {
+    std::optional<platform::ReadResult> r =
+        file.ReadAt(std::span(head).subspan(headSize), headSize);
+    if (!r) return {false, "read " + std::string(file.Name()) + ": cannot be read at an offset"};
+    if (r->error) return {false, r->error};
+    if (r->count == 0) break;
+    headSize += r->count;
+  }
+  bool mark = std::string_view(head.data(), headSize) == ByteOrderMark;
+  std::uint64_t start = mark ? ByteOrderMark.size() : 0;
+  std::string_view dropped = mark ? ByteOrderMark : std::string_view();
+  std::optional<char> otherSeparator;
+  Mended mended = MendAs(file, start, dropped, ',', mends, otherSeparator);
+  // A file refused at its first line, which seems written with another
+  // separator, is read with that one.
+  if (mended.failure && mended.failure->empty() && otherSeparator) {
+    std::optional<char> none;
+    return MendAs(file, start, dropped, *otherSeparator, mends, none);
+  }
+  return mended;
+}
+
+void MendedWriter::Append(std::string_view bytes) {
+  constexpr std::size_t Piece = std::size_t{1} << 18;
+  if (failure) return;  // nothing more is written
+  buffer.append(bytes);
+  if (buffer.size() >= Piece) {
+    failure = out.Write(buffer);
+    buffer.clear();
+  }
+}
+
+std::optional<std::string> MendedWriter::Flush() {
+  if (!failure && !buffer.empty()) failure = out.Write(buffer);
+  buffer.clear();
+  return failure;
+}
+
+std::optional<std::string> HeldText::ReadAll(platform::Reader& stream, std::string& into) {
+  std::vector<char> buffer(64 * 1024);
+  for (;;) {
+    platform::ReadResult r = stream.Read(buffer);
+    if (r.error) return r.error;
+    if (r.count == 0) return std::nullopt;
+    into.append(buffer.data(), r.count);
+  }
+}
+
+platform::ReadResult HeldText::Read(std::span<char> buf) {
+  std::size_t n = text.copy(buf.data(), buf.size(), position);
+  position += n;
+  return {n, std::nullopt};
+}
+
+std::optional<platform::ReadResult> HeldText::ReadAt(std::span<char> buf, std::uint64_t offset) {
+  std::uint64_t at = position + offset;
+  if (at >= text.size()) return platform::ReadResult{};
+  return platform::ReadResult{text.copy(buf.data(), buf.size(), static_cast<std::size_t>(at)),
+                              std::nullopt};
+}
+
+}  // namespace check

@@ -3,7 +3,7 @@
 // quiz's loader reports for the same bytes, and its counts are the quiz's.
 // Read in small blocks on a second thread, records across their edges, the
 // texts of earlier questions read again from the file, it finds the same as
-// from one block read by one thread.
+// from one block read by one thread. Its fix keeps its promise.
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "check/check.h"
+#include "check/fix_promise.h"
 #include "check/traps.h"
 #include "problem/load.h"
 #include "support/streams.h"
@@ -96,5 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(Same(again, findings));
   Check(blocks.problems == summary.problems && blocks.warnings == summary.warnings &&
         blocks.errors == summary.errors);
+
+  if (std::optional<std::string> mended = check::promise::MendOf(file)) {
+    Check(!check::promise::Broken(file, *mended));
+  }
   return 0;
 }

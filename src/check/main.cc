@@ -104,17 +104,21 @@ int CheckFile(const std::string& name, const Settings& settings, check::Report& 
     print({0, 0, check::Severity::Error, check::Rule::FixFailed,
            "the fixes are not written, and the file is left as it was: " + *fixFailure});
   }
+  check::Summary checked;
   if (name == "-") {
-    counted.problems = check::Check(platform::Stdin(), print).problems;
+    checked = check::Check(platform::Stdin(), print);
   } else {
     platform::OpenResult opened = platform::OpenForReading(name);
     if (opened.error) {
       print({0, 0, check::Severity::Error, check::Rule::Unreadable, *opened.error});
+      checked.errors = 1;
     } else {
       platform::FdReader file(opened.fd.Get(), name);
-      counted.problems = check::Check(file, print).problems;
+      checked = check::Check(file, print);
     }
   }
+  counted.problems = checked.problems;
+  counted.refused = checked.errors > 0;
   if (!settings.quiet) report.Summarize(counted);
   if (counted.errors > 0) return 2;
   return counted.warnings > 0 && settings.failOnWarnings ? 1 : 0;

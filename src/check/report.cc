@@ -303,14 +303,14 @@ void Report::Summarize(const FileSummary& s) {
   switch (format) {
     case Format::Text:
     case Format::Github:
-      // A file without findings passes in silence. A file with an error is
-      // one the quiz refuses: its problems are those read before the error.
-      if (s.errors > 0) {
+      // A file without findings passes in silence. A file the quiz refuses
+      // has its problems read before the error.
+      if (s.refused) {
         Put(name + ": " + Count(s.errors, "error") + ", " + Count(s.warnings, "warning") +
             "; the quiz refuses the file (" + Count(s.problems, "problem") +
             " read before the error)\n");
-      } else if (s.warnings > 0) {
-        Put(name + ": " + Count(s.problems, "problem") + ", 0 errors, " +
+      } else if (s.errors > 0 || s.warnings > 0) {
+        Put(name + ": " + Count(s.problems, "problem") + ", " + Count(s.errors, "error") + ", " +
             Count(s.warnings, "warning") + "\n");
       }
       return;
@@ -318,7 +318,7 @@ void Report::Summarize(const FileSummary& s) {
       Put("{\"type\":\"summary\",\"file\":" + nameForFormat + ",\"problems\":" +
           std::to_string(s.problems) + ",\"errors\":" + std::to_string(s.errors) +
           ",\"warnings\":" + std::to_string(s.warnings) +
-          ",\"refused\":" + (s.errors > 0 ? "true" : "false") + "}\n");
+          ",\"refused\":" + (s.refused ? "true" : "false") + "}\n");
       return;
     case Format::Sarif: return;
   }

@@ -24,6 +24,7 @@ struct FileSummary {
   std::uint64_t problems = 0;  // read, up to an error
   std::uint64_t errors = 0;
   std::uint64_t warnings = 0;
+  bool refused = false;  // the quiz refuses the file, or cannot read it
 };
 
 // Writes findings to a writer in large pieces. Not thread-safe.

@@ -60,10 +60,18 @@ TEST(Report, WritesEachFindingAsItsFormatHasIt) {
     report.StartFile("f.csv");
     report.Add(at);
     report.Add(whole);
-    report.Summarize({2, 1, 1});
+    report.Summarize({2, 1, 1, true});
     report.Finish();
     EXPECT_EQ(out.Text(), c.out);
   }
+
+  // An error of a file that the quiz takes, such as a fix not written.
+  test_support::StringWriter out;
+  check::Report report(check::Format::Text, out, [](const std::string&) { FAIL(); });
+  report.StartFile("f.csv");
+  report.Summarize({3, 1, 0, false});
+  report.Finish();
+  EXPECT_EQ(out.Text(), "f.csv: 3 problems, 1 error, 0 warnings\n");
 }
 
 // Findings of long texts, many times what the buffer holds: each written

@@ -147,7 +147,7 @@ constexpr std::array<RuleInfo, 22> Table{{
      "\n"
      "Example:\n"
      "  quiz.csv: error: the fixes are not written, and the file is left as it was: write\n"
-     "  ./.quiz.csv.81234.tmp: no space left on device [fix-failed]\n"},
+     "  /home/ann/quiz/.quiz.csv.81234.tmp: no space left on device [fix-failed]\n"},
 }};
 
 }  // namespace

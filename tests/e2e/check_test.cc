@@ -13,41 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "check_program.h"
 #include "process.h"
 #include "support/fatal_report.h"
 
 namespace {
 
+using check_e2e::CheckProgram;
 using e2e::Invocation;
 using e2e::Result;
-
-class CheckProgram : public e2e::InFolder {
- protected:
-  Result Check(std::vector<std::string> args, std::string input = "") {
-    return e2e::Run(CheckInvocation(std::move(args), std::move(input)));
-  }
-  // With the injection library failing the calls that fault names.
-  Result CheckWithFault(std::vector<std::string> args, const std::string& fault) {
-    Invocation how = CheckInvocation(std::move(args), "");
-    how.env = {"QUIZ_TEST_FAIL=" + fault, "LD_PRELOAD=" INJECT_LIBRARY,
-               "ASAN_OPTIONS=verify_asan_link_order=0"};
-    return e2e::Run(how);
-  }
-  Invocation CheckInvocation(std::vector<std::string> args, std::string input) {
-    Invocation how;
-    how.program = e2e::CheckProgram();
-    how.args = std::move(args);
-    how.input = std::move(input);
-    how.cwd = dir;
-    return how;
-  }
-  Result Quiz(std::vector<std::string> args) {
-    Invocation how;
-    how.args = std::move(args);
-    how.cwd = dir;
-    return e2e::Run(how);
-  }
-};
 
 const std::string Usage = "usage: quiz-check [OPTION]... [--] FILE...\n";
 

@@ -8,8 +8,9 @@
 //                            and a write takes at most 3 bytes at a time; the
 //                            wait for the descriptor is interrupted once;
 //   QUIZ_TEST_FAIL=CALL:ERRNO[:SKIP][,...]
-//                            CALL (open, fcntl, fstat, mmap, mremap, pread64 or
-//                            pthread_create) fails with the error number ERRNO,
+//                            CALL (open, fcntl, fstat, mmap, mremap, pread64,
+//                            pthread_create, write, fchmod, fsync or rename)
+//                            fails with the error number ERRNO,
 //                            after SKIP calls that succeed (default 0); later
 //                            calls succeed.
 
@@ -98,8 +99,26 @@ ssize_t read(int fd, void* buf, size_t n) {
 ssize_t write(int fd, const void* buf, size_t n) {
   static const auto real = Real<ssize_t (*)(int, const void*, size_t)>("write");
   static int step = 0;
-  if (Stumbles(step)) return -1;
+  if (Stumbles(step) || Fails("write")) return -1;
   return real(fd, buf, Interrupting() && n > 3 ? 3 : n);
+}
+
+int fchmod(int fd, mode_t mode) {
+  static const auto real = Real<int (*)(int, mode_t)>("fchmod");
+  if (Fails("fchmod")) return -1;
+  return real(fd, mode);
+}
+
+int fsync(int fd) {
+  static const auto real = Real<int (*)(int)>("fsync");
+  if (Fails("fsync")) return -1;
+  return real(fd);
+}
+
+int rename(const char* from, const char* to) {
+  static const auto real = Real<int (*)(const char*, const char*)>("rename");
+  if (Fails("rename")) return -1;
+  return real(from, to);
 }
 
 int open(const char* path, int flags, ...) {

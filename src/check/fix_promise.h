@@ -1,0 +1,90 @@
+#pragma once
+
+// What a fix promises of any file, for the tests and the fuzz target to hold
+// it to: the mended file needs no more mending and has nothing left that a
+// fix mends; and the quiz loads from it the problems it loaded from the
+// file, or would have, read as it was written (without its byte-order mark,
+// with the separator its first line uses), mended.
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "check/check.h"
+#include "check/fix.h"
+#include "check/traps.h"
+#include "problem/load.h"
+
+namespace check::promise {
+
+// A mended file as a whole text.
+struct WholeText final : Mends {
+  void Same(std::string_view bytes) override { text.append(bytes); }
+  void Changed(std::string_view before, std::string_view after) override {
+    (void)before;
+    text.append(after);
+  }
+  std::string text;
+};
+
+// The mend of file: nullopt where nothing changes or the file is refused.
+inline std::optional<std::string> MendOf(const std::string& file) {
+  HeldText held(file, "f.csv");
+  WholeText mended;
+  Mended m = Mend(held, &mended);
+  if (m.failure || !m.changed) return std::nullopt;
+  return mended.text;
+}
+
+// The problems the quiz loads from text, as pairs; nullopt where it refuses
+// the file.
+inline std::optional<std::vector<std::pair<std::string, std::string>>> Loaded(
+    const std::string& text) {
+  HeldText held(text, "f.csv");
+  problem::LoadedProblems got = problem::ReadProblems(held);
+  if (got.error) return std::nullopt;
+  std::vector<std::pair<std::string, std::string>> problems;
+  for (problem::Problem p : got.problems) problems.emplace_back(p.question, p.answer);
+  return problems;
+}
+
+// What of the promise mended, the mend of file, breaks; nullopt where it
+// holds.
+inline std::optional<std::string> Broken(const std::string& file, const std::string& mended) {
+  if (MendOf(mended)) return "the mended file is mended again";
+  HeldText held(mended, "f.csv");
+  bool fixable = false;
+  Check(held, [&](const Finding& f) {
+    fixable = fixable || f.rule == Rule::ByteOrderMark || f.rule == Rule::FieldCount;
+  });
+  if (fixable) return "the mended file has a finding that a fix mends";
+
+  std::string written = file.starts_with("\xEF\xBB\xBF") ? file.substr(3) : file;
+  char separator = ',';
+  if (!Loaded(written)) {
+    // The first line that is not empty: the first record's.
+    std::string_view rest = written, line;
+    do {
+      line = rest.substr(0, rest.find('\n'));
+      rest.remove_prefix(std::min(rest.size(), line.size() + 1));
+    } while ((line.empty() || line == "\r") && !rest.empty());
+    separator = line.find(';') != std::string_view::npos ? ';' : '\t';
+  }
+  auto swap = [separator](std::string s) {
+    for (char& c : s) c = c == ',' ? separator : c == separator ? ',' : c;
+    return s;
+  };
+  auto expected = Loaded(swap(written));
+  if (!expected) return "the file is mended, but not as it was written";
+  for (auto& [question, answer] : *expected) {
+    question = swap(question);
+    answer = swap(answer);
+    answer = std::string(WordWithin(answer).value_or(answer));
+  }
+  if (Loaded(mended) != expected) return "the quiz loads other problems from the mended file";
+  return std::nullopt;
+}
+
+}  // namespace check::promise

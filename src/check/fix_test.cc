@@ -1,0 +1,204 @@
+#include "check/fix.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "check/check.h"
+#include "check/diff.h"
+#include "check/fix_promise.h"
+#include "check/traps.h"
+#include "problem/load.h"
+#include "support/streams.h"
+
+namespace {
+
+using test_support::StringReader;
+
+// A mended file as a whole text, with its changes.
+struct Collected final : check::Mends {
+  void Same(std::string_view bytes) override { text.append(bytes); }
+  void Changed(std::string_view before, std::string_view after) override {
+    text.append(after);
+    changes.emplace_back(before, after);
+  }
+  std::string text;
+  std::vector<std::pair<std::string, std::string>> changes;
+};
+
+// The mended text of file, read a few bytes at a time; nullopt where the
+// mend finds nothing to change, and "refused" or the failure where it cannot.
+std::optional<std::string> Mended(const std::string& file) {
+  StringReader dry(file, 5);
+  dry.WithReadAt();
+  check::Mended needed = check::Mend(dry, nullptr);
+  StringReader r(file, 5);
+  r.WithReadAt();
+  Collected mends;
+  check::Mended m = check::Mend(r, &mends);
+  EXPECT_EQ(needed.changed, m.changed);
+  EXPECT_EQ(needed.failure, m.failure);
+  if (m.failure) return m.failure->empty() ? "refused" : *m.failure;
+  if (!m.changed) {
+    EXPECT_EQ(mends.text, file);
+    return std::nullopt;
+  }
+  return mends.text;
+}
+
+TEST(Mend, MendsWhatHasOneRightMendAndLeavesEveryOtherByte) {
+  struct Case {
+    std::string file;
+    std::optional<std::string> mended;
+  };
+  const Case cases[] = {
+      {"5+5,10\n1+1,2\n", std::nullopt},
+      {"", std::nullopt},
+      // The blanks around an answer of one word, as written and as quoted,
+      // quoted with a doubled quote or a line break in it, with a field after
+      // it or not, and Unicode's blanks.
+      {"5+5, 10\n1+1,2 \n", "5+5,10\n1+1,2\n"},
+      {"5+5,\" 10 \"\r\n1+1,\"2\r\n\"\r\n", "5+5,\"10\"\r\n1+1,\"2\"\r\n"},
+      {"q,\" \"\"x\"\"\",z\n", "q,\"\"\"x\"\"\",z\n"},
+      {"q, a ,x\nr,\"\tb\",y", "q,a,x\nr,\"b\",y"},
+      {"q,\xC2\xA0\xC3\xA9t\xC3\xA9\xE2\x80\x83\n", "q,\xC3\xA9t\xC3\xA9\n"},
+      // No single right mend: words, blanks alone, bytes that are not UTF-8,
+      // a blank question.
+      {" q ,a b\nr, \nt, \xFF\n", std::nullopt},
+      // A byte-order mark, alone, before blank lines, before a quoted field
+      // that the quiz refuses for it, with a trim.
+      {"\xEF\xBB\xBF", ""},
+      {"\xEF\xBB\xBF\n\nq,a\n", "\n\nq,a\n"},
+      {"\xEF\xBB\xBF\"q\",a\n", "\"q\",a\n"},
+      {"\xEF\xBB\xBFq, a\n", "q,a\n"},
+      // Semicolons and tabs, with quoted fields, blank lines, CR LF, a
+      // final line without its line feed, and the trims.
+      {"Q;A\n\"a;b\";\"1,5\"\n\n\"say \"\"hi\"\"\"; hi \r\nx;\"two\r\nlines\"",
+       "Q,A\na;b,\"1,5\"\n\n\"say \"\"hi\"\"\",hi\r\nx,\"two\nlines\""},
+      {"5+5\t10\n\"a,b\"\tc\n\"d\"\"\"\te\n", "5+5,10\n\"a,b\",c\n\"d\"\"\",e\n"},
+      {"\xEF\xBB\xBFq;a;b\n", "q,a,b\n"},
+      // Refused for a fault no fix mends: nothing is mended, not even what
+      // could be.
+      {"\xEF\xBB\xBFq, a\nr,b,c\n", "refused"},
+      {"q;a\n\"r;b\n", "refused"},
+      {"q;a\nr;b;c\n", "refused"},
+      {"q\nr\n", "refused"},
+      {"q;a\n\"x\"y;b\n", "refused"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_EQ(Mended(c.file), c.mended);
+  }
+}
+
+TEST(Mend, SaysWhyAFileCannotBeRead) {
+  StringReader r("q, a\nr,b\n", 4);
+  r.WithReadAt("read f.csv: input/output error");
+  EXPECT_EQ(check::Mend(r, nullptr).failure, "read f.csv: input/output error");
+
+  // Read in order, the records, but not the bytes between them.
+  StringReader cut("q, a\nr,b\n");
+  cut.WithReadAt().FailAt(100, "read f.csv: input/output error");
+  Collected mends;
+  EXPECT_FALSE(check::Mend(cut, &mends).failure);
+}
+
+TEST(Mend, KeepsItsPromiseOnTheSamplesTheFuzzCorpusAndTheCases) {
+  std::vector<std::string> files = {
+      "\xEF\xBB\xBF\"Say \"\"yes\"\"\", yes \n2+2,\" 4\"\n",
+      "Capital of Peru;Lima\n\"Two;parts\";\" x\"\n\"Line\nbreak\";y ",
+      "a\tb\n\"c\td\"\t\"e,f\"\n",
+  };
+  for (const char* folder : {QUIZ_SAMPLES, QUIZ_CHECK_CORPUS}) {
+    std::vector<std::filesystem::path> paths;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      paths.push_back(entry.path());
+    }
+    std::sort(paths.begin(), paths.end());
+    ASSERT_FALSE(paths.empty()) << folder;
+    for (const auto& path : paths) {
+      std::ifstream in(path, std::ios::binary);
+      std::ostringstream text;
+      text << in.rdbuf();
+      files.push_back(text.str());
+    }
+  }
+  std::size_t mended = 0;
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    std::optional<std::string> m = check::promise::MendOf(file);
+    if (!m) continue;
+    ++mended;
+    EXPECT_EQ(check::promise::Broken(file, *m), std::nullopt);
+  }
+  EXPECT_GT(mended, 3U);
+}
+
+std::string DiffOf(const std::string& file) {
+  StringReader r(file);
+  r.WithReadAt();
+  std::string written;
+  check::UnifiedDiff diff("f.csv", [&](std::string_view hunk) { written.append(hunk); });
+  EXPECT_FALSE(check::Mend(r, &diff).failure);
+  diff.Finish();
+  EXPECT_EQ(diff.Written(), !written.empty());
+  return written;
+}
+
+TEST(Diff, ShowsEachChangeWithThreeLinesAroundIt) {
+  std::string lines;
+  for (char c = 'a'; c <= 'm'; ++c) lines += std::string(1, c) + ",1\n";
+  struct Case {
+    std::string file, diff;
+  };
+  const Case cases[] = {
+      {"q,a\n", ""},
+      // Changes on lines that follow each other are one, removed lines
+      // first; the last line has no line feed.
+      {"\xEF\xBB\xBFq, a\nr,b \ns,c\nt,d\nu, e", "--- f.csv\n+++ f.csv\n@@ -1,5 +1,5 @@\n"
+                                               "-\xEF\xBB\xBFq, a\n-r,b \n+q,a\n+r,b\n s,c\n t,d\n"
+                                               "-u, e\n\\ No newline at end of file\n"
+                                               "+u,e\n\\ No newline at end of file\n"},
+      // Six lines apart, one hunk; seven, two.
+      {"x, 1\n" + lines.substr(0, 24) + "y, 2\n" + lines.substr(24) + "z, 3\n",
+       "--- f.csv\n+++ f.csv\n@@ -1,11 +1,11 @@\n-x, 1\n+x,1\n a,1\n b,1\n c,1\n d,1\n e,1\n f,1\n"
+       "-y, 2\n+y,2\n g,1\n h,1\n i,1\n@@ -13,4 +13,4 @@\n k,1\n l,1\n m,1\n-z, 3\n+z,3\n"},
+      // A file of a byte-order mark alone becomes empty.
+      {"\xEF\xBB\xBF",
+       "--- f.csv\n+++ f.csv\n@@ -1 +0,0 @@\n-\xEF\xBB\xBF\n\\ No newline at end of file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_EQ(DiffOf(c.file), c.diff);
+  }
+}
+
+TEST(Mend, WritesTheMendedFileInLargePiecesAndStopsAtAFailure) {
+  std::string file;
+  for (int i = 0; i < 100000; ++i) file += "q" + std::to_string(i) + ", a\n";
+  StringReader r(file);
+  r.WithReadAt();
+  test_support::StringWriter out;
+  check::MendedWriter mended(out);
+  ASSERT_FALSE(check::Mend(r, &mended).failure);
+  EXPECT_EQ(mended.Flush(), std::nullopt);
+  EXPECT_EQ(out.Text().size(), file.size() - 100000);
+  EXPECT_LT(out.Writes().size(), 20U);
+
+  StringReader again(file);
+  again.WithReadAt();
+  test_support::StringWriter full("write f.csv: no space left on device");
+  check::MendedWriter failed(full);
+  ASSERT_FALSE(check::Mend(again, &failed).failure);
+  EXPECT_EQ(failed.Flush(), "write f.csv: no space left on device");
+  EXPECT_EQ(full.Attempts(), 1U);
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+// quiz-check --fix and --diff from end to end: what they write, what they
+// leave, and a fix that fails at each step.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "check_program.h"
+#include "process.h"
+
+namespace {
+
+using check_e2e::CheckProgram;
+using e2e::Result;
+
+class FixProgram : public CheckProgram {
+ protected:
+  void SetUp() override {
+    CheckProgram::SetUp();
+    Write("bom.csv", Bom);
+    Write("semi.csv", Semi);
+    Write("clean.csv", Clean);
+    Write("refused.csv", Refused);
+    chmod((dir + "/bom.csv").c_str(), 0600);
+  }
+
+  std::string Read(const std::string& name) const {
+    std::ifstream in(dir + "/" + name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  const std::string Bom = "\xEF\xBB\xBF\"5+5\", 10\n7*8,\"56 \"\r\n1+1,2\n";
+  const std::string BomFixed = "\"5+5\",10\n7*8,\"56\"\r\n1+1,2\n";
+  const std::string Semi = "Question;Answer\n\"Capital of Peru?\"; Lima\n\"Say \"\"a;b\"\"\";ab\n";
+  const std::string SemiFixed = "Question,Answer\nCapital of Peru?,Lima\n\"Say \"\"a;b\"\"\",ab\n";
+  const std::string Clean = "2+2,4\n";
+  const std::string Refused = "q, a\nr \"x\",b\n";
+  // The folder's own sample file beside them.
+  const std::vector<std::string> AllNames = {"bom.csv", "clean.csv", "problems.csv", "refused.csv",
+                                             "semi.csv"};
+};
+
+const std::string Titles =
+    "semi.csv:1:1: warning: the first record reads as the titles of columns, not as a problem: "
+    "the quiz asks it as its first question [titles-row]\n";
+const std::string RefusedReport =
+    "refused.csv:2:3: error: parse error on line 2, column 2: bare \" in non-quoted-field "
+    "[bare-quote]\nrefused.csv: 1 error, 1 warning; the quiz refuses the file (1 problem read "
+    "before the error)\n";
+
+TEST_F(FixProgram, MendsInPlaceAndReportsOnlyWhatIsLeft) {
+  Result r = Check({"--fix", "bom.csv", "semi.csv", "clean.csv", "refused.csv"});
+  EXPECT_EQ(r.out, Titles + "semi.csv: 3 problems, 0 errors, 1 warning\n" +
+                       "refused.csv:1:3: warning: the answer starts with a blank, which typed "
+                       "answers lose: no typed answer can match it [answer-leading-blank]\n" +
+                       RefusedReport);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(Read("bom.csv"), BomFixed);
+  EXPECT_EQ(Read("semi.csv"), SemiFixed);
+  EXPECT_EQ(Read("clean.csv"), Clean);
+  EXPECT_EQ(Read("refused.csv"), Refused);  // the quiz refuses it: nothing is mended
+  struct stat st {};
+  ASSERT_EQ(stat((dir + "/bom.csv").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600U);
+  EXPECT_EQ(Names(), AllNames);
+
+  // The quiz asks the mended file's questions, and takes its answers.
+  e2e::Invocation quiz;
+  quiz.args = {"-file", "semi.csv"};
+  quiz.cwd = dir;
+  quiz.input = "\nAnswer\nLima\nab\n";
+  EXPECT_EQ(e2e::Run(quiz).out,
+            "Ready to start?Question: Capital of Peru?: Say \"a;b\": You got 3 questions right!\n");
+
+  // Mended, a file needs no more: --fix with nothing to do changes nothing.
+  EXPECT_EQ(Check({"--fix", "bom.csv"}).status, 0);
+  EXPECT_EQ(Check({"--diff", "bom.csv", "semi.csv"}).out, "");
+}
+
+TEST_F(FixProgram, ShowsWhatItWouldMendAsADiffThatApplies) {
+  Result r = Check({"--diff", "bom.csv", "semi.csv", "clean.csv", "refused.csv"});
+  EXPECT_EQ(r.out,
+            "--- bom.csv\n+++ bom.csv\n@@ -1,3 +1,3 @@\n-\xEF\xBB\xBF\"5+5\", 10\n"
+            "-7*8,\"56 \"\r\n+\"5+5\",10\n+7*8,\"56\"\r\n 1+1,2\n"
+            "--- semi.csv\n+++ semi.csv\n@@ -1,3 +1,3 @@\n-Question;Answer\n"
+            "-\"Capital of Peru?\"; Lima\n-\"Say \"\"a;b\"\"\";ab\n+Question,Answer\n"
+            "+Capital of Peru?,Lima\n+\"Say \"\"a;b\"\"\",ab\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(Read("bom.csv"), Bom);
+  EXPECT_EQ(Read("semi.csv"), Semi);
+  EXPECT_EQ(Names(), AllNames);
+
+  // Applied, the diff writes what --fix does.
+  Write("fixes.diff", r.out);
+  e2e::Invocation apply;
+  apply.program = "/usr/bin/git";
+  apply.args = {"apply", "-p0", "fixes.diff"};
+  apply.cwd = dir;
+  Result applied = e2e::Run(apply);
+  EXPECT_EQ(applied.err, "");
+  EXPECT_EQ(Read("bom.csv"), BomFixed);
+  EXPECT_EQ(Read("semi.csv"), SemiFixed);
+
+  // Standard input, under the name given; nothing to mend, nothing shown.
+  EXPECT_EQ(Check({"--diff", "--stdin-filename", "f.csv", "-"}, "q, a\n").out,
+            "--- f.csv\n+++ f.csv\n@@ -1 +1 @@\n-q, a\n+q,a\n");
+  Result clean = Check({"--diff", "-"}, Clean);
+  EXPECT_EQ(clean.out, "");
+  EXPECT_EQ(clean.status, 0);
+
+  Write("bom.csv", Bom);
+  Result missing = Check({"--diff", "missing.csv", "bom.csv"});
+  EXPECT_EQ(missing.err, "quiz-check: open missing.csv: no such file or directory\n");
+  EXPECT_TRUE(missing.out.starts_with("--- bom.csv\n"));
+  EXPECT_EQ(missing.status, 2);
+}
+
+TEST_F(FixProgram, RefusesWhatItCannotRewriteBeforeChangingAnything) {
+  mkfifo((dir + "/fifo.csv").c_str(), 0600);
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--fix", "bom.csv", "-"},
+       "quiz-check: --fix cannot rewrite standard input: --diff shows what it would change\n"},
+      {{"--fix", "bom.csv", "fifo.csv"},
+       "quiz-check: --fix rewrites regular files only, and fifo.csv is not one\n"},
+      {{"--fix", "bom.csv", "/dev/null"},
+       "quiz-check: --fix rewrites regular files only, and /dev/null is not one\n"},
+  };
+  for (const Case& c : cases) {
+    Result r = Check(c.args);
+    EXPECT_EQ(r.err, c.err + "usage: quiz-check [OPTION]... [--] FILE...\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(Read("bom.csv"), Bom);
+  }
+}
+
+TEST_F(FixProgram, LeavesTheFileAsItWasWhenAStepOfTheWritingFails) {
+  struct Case {
+    std::string fault, operation, reason;
+  };
+  // The first open is the file's own; the second makes the new one.
+  const Case cases[] = {
+      {"open:13:1", "create", "permission denied"},
+      {"fchmod:1", "chmod", "operation not permitted"},
+      {"write:28", "write", "no space left on device"},
+      {"fsync:5", "fsync", "input/output error"},
+      {"rename:18", "rename", "invalid cross-device link"},
+  };
+  std::string real = std::filesystem::canonical(dir).string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    Result r = CheckWithFault({"--fix", "bom.csv"}, c.fault);
+    std::string start = "bom.csv: error: the fixes are not written, and the file is left as it "
+                        "was: " + c.operation + " " + real + "/.bom.csv.";
+    EXPECT_TRUE(r.out.starts_with(start)) << r.out;
+    std::string end =
+        ".tmp: " + c.reason + " [fix-failed]\n"
+        "bom.csv:1:1: warning: the file starts with a byte-order mark, which the quiz takes as "
+        "part of the first question [byte-order-mark]\n"
+        "bom.csv:1:2: error: parse error on line 1, column 1: bare \" in non-quoted-field "
+        "[bare-quote]\n"
+        "bom.csv: 2 errors, 1 warning; the quiz refuses the file (0 problems read before the "
+        "error)\n";
+    EXPECT_TRUE(r.out.ends_with(end)) << r.out;
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(Read("bom.csv"), Bom);
+    EXPECT_EQ(Names(), AllNames);
+  }
+}
+
+}  // namespace

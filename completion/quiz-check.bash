@@ -6,7 +6,7 @@
 _quiz_check() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   local prev=${COMP_WORDS[COMP_CWORD - 1]}
-  local rules='field-count bare-quote quoted-field unreadable file-changed byte-order-mark no-problems titles-row extra-fields repeated-question question-escape question-control empty-answer blank-answer answer-leading-blank answer-trailing-blank answer-words answer-not-utf8 answer-control memory-exhausted question-not-utf8'
+  local rules='field-count bare-quote quoted-field unreadable file-changed byte-order-mark no-problems titles-row extra-fields repeated-question question-escape question-control empty-answer blank-answer answer-leading-blank answer-trailing-blank answer-words answer-not-utf8 answer-control memory-exhausted question-not-utf8 fix-failed'
   local i
 
   # bash splits "--select=a" into "--select", "=", "a".
@@ -38,8 +38,8 @@ _quiz_check() {
     [[ ${COMP_WORDS[i]} == -- ]] && break
   done
   if ((i == COMP_CWORD)) && [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W '-h --quiet --select --ignore --fail-on --stdin-filename --list-rules
-      --explain --help --version --' -- "$cur"))
+    COMPREPLY=($(compgen -W '-h --quiet --select --ignore --fail-on --stdin-filename --fix --diff
+      --list-rules --explain --help --version --' -- "$cur"))
     return
   fi
   local IFS=$'\n'

@@ -141,6 +141,41 @@ TEST(Mend, KeepsItsPromiseOnTheSamplesTheFuzzCorpusAndTheCases) {
   EXPECT_GT(mended, 3U);
 }
 
+// The findings of file of a rule.
+std::size_t FindingsOf(const std::string& file, check::Rule rule) {
+  std::size_t found = 0;
+  StringReader r(file);
+  check::Check(r, [&](const check::Finding& f) { found += f.rule == rule; });
+  return found;
+}
+
+// A rule has a fix where its findings go once mended, and only there.
+TEST(Mend, MendsTheFindingsOfTheRulesThatSayTheyHaveAFix) {
+  using check::Rule;
+  const std::pair<Rule, std::string> cases[] = {
+      {Rule::FieldCount, "q;a\nr;b\n"},
+      {Rule::ByteOrderMark, "\xEF\xBB\xBFq,a\n"},
+      {Rule::AnswerLeadingBlank, "q, a\n"},
+      {Rule::AnswerTrailingBlank, "q,a\xE3\x80\x80\n"},
+      {Rule::TitlesRow, "Question,Answer\nq,a\n"},
+      {Rule::RepeatedQuestion, "q,a\nq,a\n"},
+      {Rule::QuestionControl, "q\x07,a\n"},
+      {Rule::QuestionEscape, "\x1B[1mq,a\n"},
+      {Rule::AnswerControl, "q,a\x01\n"},
+      {Rule::AnswerWords, "q,a b\n"},
+      {Rule::BlankAnswer, "q, \n"},
+      {Rule::EmptyAnswer, "q,\n"},
+      {Rule::ExtraFields, "q,a,b\n"},
+      {Rule::BareQuote, "q\",a\n"},
+  };
+  for (const auto& [rule, file] : cases) {
+    SCOPED_TRACE(check::InfoOf(rule).name);
+    ASSERT_GT(FindingsOf(file, rule), 0U);
+    std::optional<std::string> mended = check::promise::MendOf(file);
+    EXPECT_EQ(mended && FindingsOf(*mended, rule) == 0, check::InfoOf(rule).fixable);
+  }
+}
+
 std::string DiffOf(const std::string& file) {
   StringReader r(file);
   r.WithReadAt();

@@ -75,7 +75,7 @@ case $shell in
     expect "nothing after an argument" "" "$(complete_bash quiz a.csv -)"
     expect "nothing for a plain word" "" "$(complete_bash quiz '')"
 
-    expect "check: options" "-h$nl--quiet$nl--select$nl--ignore$nl--fail-on$nl--stdin-filename$nl--list-rules$nl--explain$nl--help$nl--version$nl--" \
+    expect "check: options" "-h$nl--quiet$nl--select$nl--ignore$nl--fail-on$nl--stdin-filename$nl--fix$nl--diff$nl--list-rules$nl--explain$nl--help$nl--version$nl--" \
       "$(complete_bash quiz-check -)"
     expect "check: rules" "$rules" "$(complete_bash quiz-check --select '')"
     expect "check: more rules" "titles-row,answer-words" "$(complete_bash quiz-check --ignore = titles-row,answer-w)"
@@ -114,7 +114,7 @@ case $shell in
     expect "nothing after -timer" "" "$(complete_fish 'quiz -timer ')"
     expect "no files as plain words" "" "$(complete_fish 'quiz ')"
 
-    expect "check: options" "--quiet$nl--select$nl--ignore$nl--fail-on$nl--stdin-filename$nl--list-rules$nl--explain$nl--help$nl--version" \
+    expect "check: options" "--quiet$nl--select$nl--ignore$nl--fail-on$nl--stdin-filename$nl--fix$nl--diff$nl--list-rules$nl--explain$nl--help$nl--version" \
       "$(complete_fish 'quiz-check --')"
     expect "check: rules" "$rules" "$(complete_fish 'quiz-check --explain ')"
     expect "check: more rules" "--select=titles-row,answer-words" "$(complete_fish 'quiz-check --select=titles-row,answer-w')"

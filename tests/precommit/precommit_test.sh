@@ -1,6 +1,8 @@
 #!/bin/sh
 # The pre-commit hook, tried as a user of it would, on a repository of their
-# own: a bad problem file fails the hook with its finding, a good one passes.
+# own: a bad problem file fails the hook with its finding, a good one passes;
+# the fixing hook mends a file, fails the commit that needed it, and passes
+# the mended file.
 #   precommit_test.sh SOURCE_DIR BUILD_DIR
 # Ends with status 77 (skipped) when pre-commit is not installed.
 set -eu
@@ -38,4 +40,16 @@ case $out in
 esac
 out=$(pre-commit try-repo "$source" quiz-check --files good.csv 2>&1) ||
   fail "the hook failed a good file: $out"
+
+if out=$(pre-commit try-repo "$source" quiz-check-fix --files bad.csv 2>&1); then
+  fail "the fixing hook passed a file it mended: $out"
+fi
+[ "$(cat bad.csv)" = "5+5,10" ] || fail "the fixing hook did not mend the file: $(cat bad.csv)"
+case $out in
+  *"files were modified by this hook"*) ;;
+  *) fail "the fixing hook's output does not say it mended the file: $out" ;;
+esac
+git add bad.csv
+out=$(pre-commit try-repo "$source" quiz-check-fix --files bad.csv 2>&1) ||
+  fail "the fixing hook failed a mended file: $out"
 echo "pre-commit test: passed"

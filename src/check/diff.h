@@ -42,14 +42,14 @@ class UnifiedDiff final : public Mends {
 
   std::string name;
   std::function<void(std::string_view)> write;
-  std::string oldText, newText;  // since both were last at a line's end
-  bool changed = false;          // whether they differ
+  std::string oldText, newText;           // since both were last at a line's end
+  bool changed = false;                   // whether they differ
   std::int64_t oldLine = 1, newLine = 1;  // the number of the next line of each
   // Before a hunk, the last lines as they stand; in one, those since its last change.
   std::vector<std::string> context;
   bool inHunk = false;
-  std::string hunk;  // its lines
-  std::string removed, added;  // its last change's lines, not yet in it
+  std::string hunk;                       // its lines
+  std::string removed, added;             // its last change's lines, not yet in it
   std::int64_t hunkOld = 0, hunkNew = 0;  // the first line of each in it
   std::int64_t oldCount = 0, newCount = 0;
   bool headerWritten = false;

@@ -15,6 +15,9 @@ namespace {
 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
+// The bytes each read asks for, beside those of the records.
+constexpr std::size_t PieceSize = std::size_t{64} << 10;
+
 // Swaps every comma of text with separator, and every separator with a
 // comma: the comma's grammar then reads a text written with separator as
 // that grammar with separator would, and the same swap turns the fields it
@@ -111,8 +114,8 @@ class Copier {
     if (failure) return false;
     platform::ReadResult r =
         file.ReadAt(buffer, start + at)
-            .value_or(platform::ReadResult{0, "read " + std::string(file.Name()) +
-                                                  ": cannot be read at an offset"});
+            .value_or(platform::ReadResult{
+                0, "read " + std::string(file.Name()) + ": cannot be read at an offset"});
     if (r.error) {
       failure = std::move(r.error);
     } else if (r.count == 0 && needed) {
@@ -124,8 +127,7 @@ class Copier {
   }
   // Takes as many ready bytes as lie before offset to.
   std::size_t Take(std::uint64_t to) {
-    std::size_t n =
-        static_cast<std::size_t>(std::min<std::uint64_t>(to - at, filled - used));
+    std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(to - at, filled - used));
     at += n;
     return n;
   }
@@ -135,7 +137,7 @@ class Copier {
   std::uint64_t at = 0;  // the offset of the next byte to hand on
   std::string_view dropped;
   Mends& mends;
-  std::array<char, 64 * 1024> buffer;
+  std::array<char, PieceSize> buffer;
   std::size_t used = 0, filled = 0;
   std::string before;
 };
@@ -231,8 +233,8 @@ class Mender {
 };
 
 // The mend of the file from start on, read with separator.
-Mended MendAs(platform::Reader& file, std::uint64_t start, std::string_view dropped,
-              char separator, Mends* mends, std::optional<char>& otherSeparator) {
+Mended MendAs(platform::Reader& file, std::uint64_t start, std::string_view dropped, char separator,
+              Mends* mends, std::optional<char>& otherSeparator) {
   FromOffset records(file, start, separator);
   std::unique_ptr<Copier> copier;
   if (mends) copier = std::make_unique<Copier>(file, start, dropped, *mends);
@@ -299,7 +301,7 @@ std::optional<std::string> MendedWriter::Flush() {
 }
 
 std::optional<std::string> HeldText::ReadAll(platform::Reader& stream, std::string& into) {
-  std::vector<char> buffer(64 * 1024);
+  std::vector<char> buffer(PieceSize);
   for (;;) {
     platform::ReadResult r = stream.Read(buffer);
     if (r.error) return r.error;

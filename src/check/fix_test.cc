@@ -197,10 +197,11 @@ TEST(Diff, ShowsEachChangeWithThreeLinesAroundIt) {
       {"q,a\n", ""},
       // Changes on lines that follow each other are one, removed lines
       // first; the last line has no line feed.
-      {"\xEF\xBB\xBFq, a\nr,b \ns,c\nt,d\nu, e", "--- f.csv\n+++ f.csv\n@@ -1,5 +1,5 @@\n"
-                                               "-\xEF\xBB\xBFq, a\n-r,b \n+q,a\n+r,b\n s,c\n t,d\n"
-                                               "-u, e\n\\ No newline at end of file\n"
-                                               "+u,e\n\\ No newline at end of file\n"},
+      {"\xEF\xBB\xBFq, a\nr,b \ns,c\nt,d\nu, e",
+       "--- f.csv\n+++ f.csv\n@@ -1,5 +1,5 @@\n"
+       "-\xEF\xBB\xBFq, a\n-r,b \n+q,a\n+r,b\n s,c\n t,d\n"
+       "-u, e\n\\ No newline at end of file\n"
+       "+u,e\n\\ No newline at end of file\n"},
       // Six lines apart, one hunk; seven, two.
       {"x, 1\n" + lines.substr(0, 24) + "y, 2\n" + lines.substr(24) + "z, 3\n",
        "--- f.csv\n+++ f.csv\n@@ -1,11 +1,11 @@\n-x, 1\n+x,1\n a,1\n b,1\n c,1\n d,1\n e,1\n f,1\n"

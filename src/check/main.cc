@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <memory>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -394,7 +394,8 @@ int main(int argc, char** argv) {
   }
   if (settings.mode == Mode::Diff) {
     int status = 0;
-    for (const std::string& name : files.Files()) status = std::max(status, DiffFile(name, settings));
+    for (const std::string& name : files.Files())
+      status = std::max(status, DiffFile(name, settings));
     platform::Exit(status);
   }
   if (selecting) {

@@ -156,7 +156,7 @@ std::optional<std::string_view> WordWithin(std::string_view answer) {
   if (PlainAscii(answer, 0x21) || !utf8::Valid(answer)) return std::nullopt;
   scan::Words words;
   std::optional<std::size_t> first;  // the word's first byte
-  std::size_t last = 0;               // past its last
+  std::size_t last = 0;              // past its last
   for (std::size_t at = 0; at < answer.size();) {
     utf8::Rune r = utf8::Decode(answer.substr(at));
     words.Take(r.value);

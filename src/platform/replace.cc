@@ -20,9 +20,9 @@ bool Same(const timespec& a, const timespec& b) {
 // Whether the file at path is still the one of state, unchanged.
 bool Unchanged(const std::string& path, const FileState& state) {
   struct stat now {};
-  return stat(path.c_str(), &now) == 0 && now.st_dev == state.device &&
-         now.st_ino == state.inode && now.st_size == state.size &&
-         Same(now.st_mtim, state.modified) && Same(now.st_ctim, state.changed);
+  return stat(path.c_str(), &now) == 0 && now.st_dev == state.device && now.st_ino == state.inode &&
+         now.st_size == state.size && Same(now.st_mtim, state.modified) &&
+         Same(now.st_ctim, state.changed);
 }
 
 // A new file beside path, named after it, open for writing; removed again
@@ -35,11 +35,11 @@ class NewFile {
     std::string base = path.substr(slash + 1);
     // A name no one else uses: taken from the process and the clock, and
     // made again while one exists.
-    auto seed = static_cast<unsigned long>(getpid()) ^
-                static_cast<unsigned long>(std::time(nullptr)) << 16;
+    auto seed =
+        static_cast<unsigned long>(getpid()) ^ static_cast<unsigned long>(std::time(nullptr)) << 16;
     for (int attempt = 0;; ++attempt) {
-      name = folder + "." + base + "." + std::to_string(seed + static_cast<unsigned>(attempt)) +
-             ".tmp";
+      name.assign(folder).append(".").append(base).append(".");
+      name.append(std::to_string(seed + static_cast<unsigned>(attempt))).append(".tmp");
       OpenResult made = CreateNew(name);
       if (!made.error) {
         fd = std::move(made.fd);
@@ -69,16 +69,15 @@ class NewFile {
 StateResult StateOf(int fd, std::string_view name) {
   struct stat st {};
   if (fstat(fd, &st) != 0) return {{}, ErrorText("stat", name, errno)};
-  return {{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, st.st_mode, st.st_uid,
-           st.st_gid},
-          std::nullopt};
+  return {
+      {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, st.st_mode, st.st_uid, st.st_gid},
+      std::nullopt};
 }
 
 std::optional<std::string> ReplaceFile(
     const std::string& path, const FileState& state,
     const std::function<std::optional<std::string>(Writer&)>& write) {
-  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr),
-                                                        &std::free);
+  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
   if (!resolved) return ErrorText("open", path, errno);
   std::string target = resolved.get();
   NewFile made(target);

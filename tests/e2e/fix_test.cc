@@ -172,11 +172,14 @@ TEST_F(FixProgram, LeavesTheFileAsItWasWhenAStepOfTheWritingFails) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
     Result r = CheckWithFault({"--fix", "bom.csv"}, c.fault);
-    std::string start = "bom.csv: error: the fixes are not written, and the file is left as it "
-                        "was: " + c.operation + " " + real + "/.bom.csv.";
+    std::string start =
+        "bom.csv: error: the fixes are not written, and the file is left as it "
+        "was: " +
+        c.operation + " " + real + "/.bom.csv.";
     EXPECT_TRUE(r.out.starts_with(start)) << r.out;
     std::string end =
-        ".tmp: " + c.reason + " [fix-failed]\n"
+        ".tmp: " + c.reason +
+        " [fix-failed]\n"
         "bom.csv:1:1: warning: the file starts with a byte-order mark, which the quiz takes as "
         "part of the first question [byte-order-mark]\n"
         "bom.csv:1:2: error: parse error on line 1, column 1: bare \" in non-quoted-field "

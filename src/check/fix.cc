@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "check/traps.h"
@@ -60,8 +61,8 @@ class FromOffset final : public platform::Reader {
 // the records do. A failure ends it, and stays.
 class Copier {
  public:
-  Copier(platform::Reader& file, std::uint64_t start, std::string_view dropped, Mends& mends)
-      : file(file), start(start), dropped(dropped), mends(mends) {}
+  Copier(platform::Reader& file, std::uint64_t start, std::string dropped, Mends& mends)
+      : file(file), start(start), dropped(std::move(dropped)), mends(mends) {}
 
   // Hands on the bytes up to offset to as they stand.
   bool SameTo(std::uint64_t to) {
@@ -105,7 +106,7 @@ class Copier {
   void Start() {
     if (dropped.empty()) return;
     mends.Changed(dropped, {});
-    dropped = {};
+    dropped.clear();
   }
   // Makes bytes ready unless some are; false at the end of the file, where
   // more were needed a failure, or on a failure.
@@ -135,7 +136,7 @@ class Copier {
   platform::Reader& file;
   std::uint64_t start;
   std::uint64_t at = 0;  // the offset of the next byte to hand on
-  std::string_view dropped;
+  std::string dropped;
   Mends& mends;
   std::array<char, PieceSize> buffer;
   std::size_t used = 0, filled = 0;
@@ -175,12 +176,13 @@ class Mender {
  public:
   static constexpr bool KeepsPlaces = true;
 
-  Mender(Copier* copier, char separator) : copier(copier), separator(separator) {}
+  Mender(Copier* copier, char separator, const Fixes& fixes)
+      : copier(copier), separator(separator), fixes(fixes) {}
 
   bool Take(const csv::Record& record) {
     std::span<const std::string_view> fields = record.Fields();
     if (separator == ',') {
-      std::optional<std::string_view> word = WordWithin(fields[problem::AnswerField]);
+      std::optional<std::string_view> word = Trimmed(fields[problem::AnswerField]);
       if (!word) return true;
       changed = true;
       if (!copier) return true;
@@ -199,11 +201,23 @@ class Mender {
       value.assign(fields[i]);
       Swap(value, separator);
       std::string_view mended = value;
-      if (i == problem::AnswerField) mended = WordWithin(mended).value_or(mended);
+      if (i == problem::AnswerField) mended = Trimmed(mended).value_or(mended);
       if (i > 0) text += ',';
       AppendField(text, mended, NeedsQuotes(mended));
     }
     return copier->SameTo(FieldStart(record, 0)) && copier->ReplaceTo(record.End(), text);
+  }
+
+  // The answer of one word with the blanks around it that are fixed
+  // trimmed; nullopt where none is.
+  [[nodiscard]] std::optional<std::string_view> Trimmed(std::string_view answer) const {
+    std::optional<std::string_view> word = WordWithin(answer);
+    if (!word) return std::nullopt;
+    auto first = static_cast<std::size_t>(word->data() - answer.data());
+    std::size_t from = fixes.leadingBlanks ? first : 0;
+    std::size_t to = fixes.trailingBlanks ? first + word->size() : answer.size();
+    if (from == 0 && to == answer.size()) return std::nullopt;
+    return answer.substr(from, to - from);
   }
 
   void End(const csv::Ending& ending) {
@@ -223,6 +237,7 @@ class Mender {
 
   Copier* copier;
   char separator;
+  Fixes fixes;
   bool changed = false;
   bool ended = false;  // the stream was read, and mended, to its end
   std::optional<std::string> readFailure;
@@ -234,11 +249,11 @@ class Mender {
 
 // The mend of the file from start on, read with separator.
 Mended MendAs(platform::Reader& file, std::uint64_t start, std::string_view dropped, char separator,
-              Mends* mends, std::optional<char>& otherSeparator) {
+              Mends* mends, const Fixes& fixes, std::optional<char>& otherSeparator) {
   FromOffset records(file, start, separator);
   std::unique_ptr<Copier> copier;
-  if (mends) copier = std::make_unique<Copier>(file, start, dropped, *mends);
-  Mender mender(copier.get(), separator);
+  if (mends) copier = std::make_unique<Copier>(file, start, std::string(dropped), *mends);
+  Mender mender(copier.get(), separator, fixes);
   csv::Source source(records, problem::MinFields);
   source.Read(mender);
   Mended result;
@@ -259,27 +274,32 @@ Mended MendAs(platform::Reader& file, std::uint64_t start, std::string_view drop
 
 }  // namespace
 
-Mended Mend(platform::Reader& file, Mends* mends) {
-  std::array<char, 3> head{};
-  std::size_t headSize = 0;
-  while (headSize < head.size()) {
-    std::optional<platform::ReadResult> r =
-        file.ReadAt(std::span(head).subspan(headSize), headSize);
-    if (!r) return {false, "read " + std::string(file.Name()) + ": cannot be read at an offset"};
-    if (r->error) return {false, r->error};
-    if (r->count == 0) break;
-    headSize += r->count;
+Mended Mend(platform::Reader& file, Mends* mends, const Fixes& fixes) {
+  // Every mark at the start goes: a file saved again by an editor that adds
+  // one may have two.
+  std::string dropped;
+  while (fixes.byteOrderMark) {
+    std::array<char, ByteOrderMark.size()> head{};
+    std::size_t headSize = 0;
+    while (headSize < head.size()) {
+      std::optional<platform::ReadResult> r =
+          file.ReadAt(std::span(head).subspan(headSize), dropped.size() + headSize);
+      if (!r) return {false, "read " + std::string(file.Name()) + ": cannot be read at an offset"};
+      if (r->error) return {false, r->error};
+      if (r->count == 0) break;
+      headSize += r->count;
+    }
+    if (std::string_view(head.data(), headSize) != ByteOrderMark) break;
+    dropped.append(ByteOrderMark);
   }
-  bool mark = std::string_view(head.data(), headSize) == ByteOrderMark;
-  std::uint64_t start = mark ? ByteOrderMark.size() : 0;
-  std::string_view dropped = mark ? ByteOrderMark : std::string_view();
+  std::uint64_t start = dropped.size();
   std::optional<char> otherSeparator;
-  Mended mended = MendAs(file, start, dropped, ',', mends, otherSeparator);
+  Mended mended = MendAs(file, start, dropped, ',', mends, fixes, otherSeparator);
   // A file refused at its first line, which seems written with another
   // separator, is read with that one.
   if (mended.failure && mended.failure->empty() && otherSeparator) {
     std::optional<char> none;
-    return MendAs(file, start, dropped, *otherSeparator, mends, none);
+    return MendAs(file, start, dropped, *otherSeparator, mends, fixes, none);
   }
   return mended;
 }

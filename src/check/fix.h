@@ -52,11 +52,19 @@ struct Mended {
   std::optional<std::string> failure;
 };
 
+// The fixes a mend makes: each but the separator's may be left out, as the
+// warning it mends is.
+struct Fixes {
+  bool byteOrderMark = true;
+  bool leadingBlanks = true;
+  bool trailingBlanks = true;
+};
+
 // Mends the file that file holds, read at offsets from its position (a
 // regular file, or a text held in memory), handing the mended file to mends,
 // or only finding whether anything needs mending where mends is null. What
 // mends was handed is void unless the outcome has no failure.
-[[nodiscard]] Mended Mend(platform::Reader& file, Mends* mends);
+[[nodiscard]] Mended Mend(platform::Reader& file, Mends* mends, const Fixes& fixes = {});
 
 // A stream's whole text, for a stream that cannot be read at offsets (a
 // pipe): held in memory, and read at offsets from there.

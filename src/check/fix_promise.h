@@ -3,7 +3,7 @@
 // What a fix promises of any file, for the tests and the fuzz target to hold
 // it to: the mended file needs no more mending and has nothing left that a
 // fix mends; and the quiz loads from it the problems it loaded from the
-// file, or would have, read as it was written (without its byte-order mark,
+// file, or would have, read as it was written (without its byte-order marks,
 // with the separator its first line uses), mended.
 
 #include <algorithm>
@@ -61,7 +61,9 @@ inline std::optional<std::string> Broken(const std::string& file, const std::str
   });
   if (fixable) return "the mended file has a finding that a fix mends";
 
-  std::string written = file.starts_with("\xEF\xBB\xBF") ? file.substr(3) : file;
+  std::string_view unmarked = file;
+  while (unmarked.starts_with("\xEF\xBB\xBF")) unmarked.remove_prefix(3);
+  std::string written(unmarked);
   char separator = ',';
   if (!Loaded(written)) {
     // The first line that is not empty: the first record's.

@@ -75,6 +75,7 @@ TEST(Mend, MendsWhatHasOneRightMendAndLeavesEveryOtherByte) {
       // A byte-order mark, alone, before blank lines, before a quoted field
       // that the quiz refuses for it, with a trim.
       {"\xEF\xBB\xBF", ""},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF\t", ","},
       {"\xEF\xBB\xBF\n\nq,a\n", "\n\nq,a\n"},
       {"\xEF\xBB\xBF\"q\",a\n", "\"q\",a\n"},
       {"\xEF\xBB\xBFq, a\n", "q,a\n"},
@@ -95,6 +96,29 @@ TEST(Mend, MendsWhatHasOneRightMendAndLeavesEveryOtherByte) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     EXPECT_EQ(Mended(c.file), c.mended);
+  }
+}
+
+// A warning ignored is not mended either.
+TEST(Mend, MakesOnlyTheFixesAskedFor) {
+  const std::string file = "\xEF\xBB\xBFq, a \nr;s,t\n";
+  struct Case {
+    check::Fixes fixes;
+    std::optional<std::string> mended;
+  };
+  const Case cases[] = {
+      {{}, "q,a\nr;s,t\n"},
+      {{.byteOrderMark = false}, "\xEF\xBB\xBFq,a\nr;s,t\n"},
+      {{.leadingBlanks = false}, "q, a\nr;s,t\n"},
+      {{.trailingBlanks = false}, "q,a \nr;s,t\n"},
+      {{false, false, false}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    check::HeldText held(file, "f.csv");
+    check::promise::WholeText mended;
+    check::Mended m = check::Mend(held, &mended, c.fixes);
+    ASSERT_FALSE(m.failure);
+    EXPECT_EQ(m.changed ? std::optional(mended.text) : std::nullopt, c.mended);
   }
 }
 

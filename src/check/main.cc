@@ -18,6 +18,7 @@
 
 #include "check/check.h"
 #include "check/diff.h"
+#include "check/file_list.h"
 #include "check/fix.h"
 #include "check/report.h"
 #include "platform/io.h"
@@ -81,6 +82,11 @@ struct Settings {
   [[nodiscard]] bool Reported(check::Rule rule) const {
     return reported[static_cast<std::size_t>(rule)];
   }
+  // The fixes of the warnings reported: a warning ignored is left as it is.
+  [[nodiscard]] check::Fixes Fixes() const {
+    return {Reported(check::Rule::ByteOrderMark), Reported(check::Rule::AnswerLeadingBlank),
+            Reported(check::Rule::AnswerTrailingBlank)};
+  }
 };
 
 // The name of a file in reports.
@@ -127,18 +133,18 @@ int CheckFile(const std::string& name, const Settings& settings, check::Report& 
 // Mends the file in place, where it needs mending and the quiz does not
 // refuse it for a fault that no fix mends; the failure's text, with the file
 // left as it was. A file that cannot be read is left to the check to report.
-std::optional<std::string> Fix(const std::string& name) {
+std::optional<std::string> Fix(const std::string& name, const check::Fixes& fixes) {
   platform::OpenResult opened = platform::OpenForReading(name);
   if (opened.error) return std::nullopt;
   platform::StateResult state = platform::StateOf(opened.fd.Get(), name);
   if (state.error) return state.error;
   platform::FdReader file(opened.fd.Get(), name);
-  check::Mended needed = check::Mend(file, nullptr);
+  check::Mended needed = check::Mend(file, nullptr, fixes);
   if (needed.failure || !needed.changed) return std::nullopt;
   return platform::ReplaceFile(
-      name, state.state, [&file](platform::Writer& out) -> std::optional<std::string> {
+      name, state.state, [&file, &fixes](platform::Writer& out) -> std::optional<std::string> {
         check::MendedWriter mended(out);
-        if (std::optional<std::string> failure = check::Mend(file, &mended).failure) {
+        if (std::optional<std::string> failure = check::Mend(file, &mended, fixes).failure) {
           if (failure->empty()) return std::string(file.Name()) + " changed since it was read";
           return failure;
         }
@@ -173,7 +179,8 @@ int DiffFile(const std::string& name, const Settings& settings) {
     }
     file = std::make_unique<check::HeldText>(std::move(text), std::string(stream.Name()));
   }
-  check::Mended needed = check::Mend(*file, nullptr);
+  check::Fixes fixes = settings.Fixes();
+  check::Mended needed = check::Mend(*file, nullptr, fixes);
   if (needed.failure && !needed.failure->empty()) return CannotDiff(*needed.failure);
   if (needed.failure || !needed.changed) return 0;
   check::UnifiedDiff diff(Shown(name, settings), [](std::string_view hunk) {
@@ -182,7 +189,7 @@ int DiffFile(const std::string& name, const Settings& settings) {
       platform::Exit(2);
     }
   });
-  if (std::optional<std::string> failure = check::Mend(*file, &diff).failure) {
+  if (std::optional<std::string> failure = check::Mend(*file, &diff, fixes).failure) {
     return CannotDiff(failure->empty() ? name + " changed since it was read" : *failure);
   }
   diff.Finish();
@@ -197,63 +204,6 @@ int DiffFile(const std::string& name, const Settings& settings) {
   }
   platform::Exit(0);
 }
-
-// The files named, in order, each once: a file as it is named, standard
-// input as "-", and for a folder every *.csv beneath it, sorted by path.
-class FileList {
- public:
-  void Add(const std::string& arg) {
-    std::error_code error;
-    if (arg != "-" && std::filesystem::is_directory(arg, error)) {
-      std::filesystem::path root = std::filesystem::canonical(arg, error);
-      std::vector<std::string> found;
-      Walk(arg, root.string() + "/", found);
-      std::sort(found.begin(), found.end());
-      for (const std::string& file : found) Once(file);
-      return;
-    }
-    Once(arg);
-  }
-
-  [[nodiscard]] const std::vector<std::string>& Files() const { return files; }
-
- private:
-  // The problem files beneath folder, through no symbolic link to a folder,
-  // and through a link to a file only where it stays inside root. A folder
-  // that cannot be read is named itself: opening it says why.
-  static void Walk(const std::filesystem::path& folder, const std::string& root,
-                   std::vector<std::string>& found) {
-    std::error_code error;
-    std::filesystem::directory_iterator entries(folder, error);
-    if (error) {
-      found.push_back(folder.string());
-      return;
-    }
-    for (; entries != std::filesystem::directory_iterator(); entries.increment(error)) {
-      const std::filesystem::directory_entry& entry = *entries;
-      if (entry.is_symlink(error)) {
-        std::filesystem::path target = std::filesystem::canonical(entry.path(), error);
-        if (error || !target.string().starts_with(root) || entry.is_directory(error)) continue;
-      } else if (entry.is_directory(error)) {
-        Walk(entry.path(), root, found);
-        continue;
-      }
-      if (entry.path().extension() == ".csv") found.push_back(entry.path().string());
-    }
-    if (error) found.push_back(folder.string());
-  }
-
-  // Adds a file unless it was named before, under any name.
-  void Once(const std::string& file) {
-    std::error_code error;
-    std::filesystem::path canonical = std::filesystem::canonical(file, error);
-    if (!seen.insert(error ? file : canonical.string()).second) return;
-    files.push_back(file);
-  }
-
-  std::vector<std::string> files;
-  std::set<std::string> seen;
-};
 
 // Every rule's name, for a usage error.
 std::string RuleNames() {
@@ -378,7 +328,7 @@ int main(int argc, char** argv) {
     }
   }
   if (named.empty()) UsageError("no file to check");
-  FileList files;
+  check::FileList files;
   for (const std::string& arg : named) files.Add(arg);
   if (settings.mode == Mode::Fix) {
     // Nothing is changed unless every file named can be rewritten.
@@ -392,12 +342,6 @@ int main(int argc, char** argv) {
       }
     }
   }
-  if (settings.mode == Mode::Diff) {
-    int status = 0;
-    for (const std::string& name : files.Files())
-      status = std::max(status, DiffFile(name, settings));
-    platform::Exit(status);
-  }
   if (selecting) {
     for (const check::RuleInfo& r : check::Rules()) {
       settings.reported[static_cast<std::size_t>(r.rule)] =
@@ -406,6 +350,12 @@ int main(int argc, char** argv) {
     }
   }
   for (check::Rule r : ignored) settings.reported[static_cast<std::size_t>(r)] = false;
+  if (settings.mode == Mode::Diff) {
+    int status = 0;
+    for (const std::string& name : files.Files())
+      status = std::max(status, DiffFile(name, settings));
+    platform::Exit(status);
+  }
   // A failed write ends the check at once.
   check::Report report(settings.format, platform::Stdout(), [](const std::string& error) {
     (void)platform::Stderr().Write("quiz-check: " + error + "\n");  // nowhere else to tell
@@ -414,7 +364,7 @@ int main(int argc, char** argv) {
   int status = 0;
   for (const std::string& name : files.Files()) {
     std::optional<std::string> fixFailure;
-    if (settings.mode == Mode::Fix) fixFailure = Fix(name);
+    if (settings.mode == Mode::Fix) fixFailure = Fix(name, settings.Fixes());
     status = std::max(status, CheckFile(name, settings, report, fixFailure));
   }
   report.Finish();

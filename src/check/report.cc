@@ -69,7 +69,7 @@ char* JsonEscape(char* at, std::string_view s) {
       continue;
     }
     utf8::Rune r = utf8::Decode(s);
-    if (r.value == utf8::Replacement && r.size == 1) {
+    if (r.IllFormed()) {
       // A byte that is no part of a character: its surrogate escape.
       at = Append(at, "\\udc");
       *at++ = hex[c >> 4];

@@ -81,12 +81,9 @@ bool MayHoldControlOrNotAscii(std::string_view s) {
 // The offset of the first byte of s that is not part of a well-formed
 // sequence, or nullopt.
 std::optional<std::size_t> FirstNotUtf8(std::string_view s) {
-  for (std::size_t at = 0; at < s.size();) {
-    utf8::Rune r = utf8::Decode(s.substr(at));
-    if (r.value == utf8::Replacement && r.size == 1) return at;
-    at += r.size;
-  }
-  return std::nullopt;
+  std::size_t at = utf8::FirstIllFormed(s);
+  if (at == s.size()) return std::nullopt;
+  return at;
 }
 
 // The first escape character of s, and the first other control (not a

@@ -36,7 +36,7 @@ std::string Quote(std::string_view text) {
     utf8::Rune r = utf8::Decode(text);
     std::string_view bytes = text.substr(0, r.size);
     text.remove_prefix(r.size);
-    if (r.value == utf8::Replacement && r.size == 1) {
+    if (r.IllFormed()) {
       q += "\\x";
       AppendHex(q, static_cast<unsigned char>(bytes[0]), 2);
       continue;

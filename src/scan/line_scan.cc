@@ -42,7 +42,7 @@ class Decoder {
       return next;
     });
     if (stopped == Failed) return Stop(stopped);
-    if (r.size == 1 && r.value == utf8::Replacement) {
+    if (r.IllFormed()) {
       if (c.size > 1) PushBack(c, 1);
       return Replacement();
     }

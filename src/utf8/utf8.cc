@@ -25,13 +25,14 @@ std::size_t Count(std::string_view s) {
   return n;
 }
 
-bool Valid(std::string_view s) {
-  while (!s.empty()) {
-    Rune r = Decode(s);
-    if (r.value == Replacement && r.size == 1) return false;
-    s.remove_prefix(r.size);
+std::size_t FirstIllFormed(std::string_view s) {
+  std::size_t at = 0;
+  while (at < s.size()) {
+    Rune r = Decode(s.substr(at));
+    if (r.IllFormed()) return at;
+    at += r.size;
   }
-  return true;
+  return at;
 }
 
 }  // namespace utf8

@@ -40,6 +40,10 @@ inline constexpr char32_t Replacement = 0xFFFD;
 struct Rune {
   char32_t value;
   std::size_t size;  // 1 for an ill-formed byte, whose value is Replacement
+
+  // Whether the rune stands for an ill-formed byte, not for a U+FFFD that the
+  // text holds.
+  [[nodiscard]] constexpr bool IllFormed() const { return value == Replacement && size == 1; }
 };
 
 // Decodes the character that lead begins, asking next() for each byte after
@@ -74,7 +78,11 @@ template <typename Next>
 // The number of characters in s, each ill-formed byte counting as one.
 [[nodiscard]] std::size_t Count(std::string_view s);
 
+// The offset of the first byte of s that is not part of a well-formed
+// sequence; s.size() where there is none.
+[[nodiscard]] std::size_t FirstIllFormed(std::string_view s);
+
 // Whether s is well-formed UTF-8 throughout.
-[[nodiscard]] bool Valid(std::string_view s);
+[[nodiscard]] inline bool Valid(std::string_view s) { return FirstIllFormed(s) == s.size(); }
 
 }  // namespace utf8

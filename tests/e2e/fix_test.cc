@@ -89,6 +89,13 @@ TEST_F(FixProgram, MendsInPlaceAndReportsOnlyWhatIsLeft) {
   EXPECT_EQ(e2e::Run(quiz).out,
             "Ready to start?Question: Capital of Peru?: Say \"a;b\": You got 3 questions right!\n");
 
+  // A warning ignored is not mended either.
+  Write("ignored.csv", "\xEF\xBB\xBFq, a\n");
+  EXPECT_EQ(Check({"--fix", "--ignore", "byte-order-mark", "ignored.csv"}).out, "");
+  EXPECT_EQ(Read("ignored.csv"), "\xEF\xBB\xBFq,a\n");
+  EXPECT_EQ(Check({"--diff", "--select", "answer-words", "ignored.csv"}).out, "");
+  std::filesystem::remove(dir + "/ignored.csv");
+
   // Mended, a file needs no more: --fix with nothing to do changes nothing.
   EXPECT_EQ(Check({"--fix", "bom.csv"}).status, 0);
   EXPECT_EQ(Check({"--diff", "bom.csv", "semi.csv"}).out, "");

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "check/check.h"
-#include "check/fix_promise.h"
+#include "support/fix_promise.h"
 #include "check/traps.h"
 #include "problem/load.h"
 #include "support/streams.h"

@@ -34,6 +34,13 @@ void Swap(std::span<char> text, char separator) {
   }
 }
 
+// Reads from offset in file, which must be read so.
+platform::ReadResult ReadFrom(platform::Reader& file, std::span<char> buf, std::uint64_t offset) {
+  std::optional<platform::ReadResult> r = file.ReadAt(buf, offset);
+  if (!r) return {0, "read " + std::string(file.Name()) + ": cannot be read at an offset"};
+  return *r;
+}
+
 // The file from start on, read in order through reads at offsets, so that
 // it can be read twice at once; with each separator swapped for a comma.
 class FromOffset final : public platform::Reader {
@@ -42,13 +49,14 @@ class FromOffset final : public platform::Reader {
       : file(file), offset(start), separator(separator) {}
 
   platform::ReadResult Read(std::span<char> buf) override {
-    std::optional<platform::ReadResult> r = file.ReadAt(buf, offset);
-    if (!r) return {0, "read " + std::string(file.Name()) + ": cannot be read at an offset"};
-    offset += r->count;
-    if (separator != ',') Swap(buf.first(r->count), separator);
-    return *r;
+    platform::ReadResult r = ReadFrom(file, buf, offset);
+    offset += r.count;
+    if (separator != ',') Swap(buf.first(r.count), separator);
+    return r;
   }
   [[nodiscard]] std::string_view Name() const override { return file.Name(); }
+  // The offset of the next byte to read.
+  [[nodiscard]] std::uint64_t Offset() const { return offset; }
 
  private:
   platform::Reader& file;
@@ -88,14 +96,10 @@ class Copier {
     mends.Changed(before, after);
     return true;
   }
-  // Hands on the rest of the file as it stands.
-  bool SameToEnd() {
-    Start();
-    while (Fill(false)) {
-      mends.Same({buffer.data() + used, filled - used});
-      at += filled - used;
-      used = filled;
-    }
+  // Hands on the rest of the file, which ends at offset end, as it stands.
+  bool SameToEnd(std::uint64_t end) {
+    if (!SameTo(end)) return false;
+    if (Fill(false)) failure = Changed();
     return !failure;
   }
 
@@ -113,18 +117,18 @@ class Copier {
   bool Fill(bool needed) {
     if (used < filled) return true;
     if (failure) return false;
-    platform::ReadResult r =
-        file.ReadAt(buffer, start + at)
-            .value_or(platform::ReadResult{
-                0, "read " + std::string(file.Name()) + ": cannot be read at an offset"});
+    platform::ReadResult r = ReadFrom(file, buffer, start + at);
     if (r.error) {
       failure = std::move(r.error);
     } else if (r.count == 0 && needed) {
-      failure = "read " + std::string(file.Name()) + ": the file changed while it was mended";
+      failure = Changed();
     }
     used = 0;
     filled = r.count;
     return filled > 0;
+  }
+  [[nodiscard]] std::string Changed() const {
+    return "read " + std::string(file.Name()) + ": the file changed while it was mended";
   }
   // Takes as many ready bytes as lie before offset to.
   std::size_t Take(std::uint64_t to) {
@@ -222,7 +226,7 @@ class Mender {
 
   void End(const csv::Ending& ending) {
     if (ending.kind == csv::Ending::Kind::End) {
-      ended = copier == nullptr || copier->SameToEnd();
+      ended = true;
       return;
     }
     if (ending.kind != csv::Ending::Kind::Fault) {
@@ -239,7 +243,7 @@ class Mender {
   char separator;
   Fixes fixes;
   bool changed = false;
-  bool ended = false;  // the stream was read, and mended, to its end
+  bool ended = false;  // the stream was read to its end
   std::optional<std::string> readFailure;
   std::optional<char> otherSeparator;  // that the first line seems to use
 
@@ -257,7 +261,7 @@ Mended MendAs(platform::Reader& file, std::uint64_t start, std::string_view drop
   csv::Source source(records, problem::MinFields);
   source.Read(mender);
   Mended result;
-  if (mender.ended) {
+  if (mender.ended && (!copier || copier->SameToEnd(records.Offset() - start))) {
     result.changed = mender.changed || !dropped.empty() || separator != ',';
     return result;
   }
@@ -282,12 +286,11 @@ Mended Mend(platform::Reader& file, Mends* mends, const Fixes& fixes) {
     std::array<char, ByteOrderMark.size()> head{};
     std::size_t headSize = 0;
     while (headSize < head.size()) {
-      std::optional<platform::ReadResult> r =
-          file.ReadAt(std::span(head).subspan(headSize), dropped.size() + headSize);
-      if (!r) return {false, "read " + std::string(file.Name()) + ": cannot be read at an offset"};
-      if (r->error) return {false, r->error};
-      if (r->count == 0) break;
-      headSize += r->count;
+      platform::ReadResult r =
+          ReadFrom(file, std::span(head).subspan(headSize), dropped.size() + headSize);
+      if (r.error) return {false, r.error};
+      if (r.count == 0) break;
+      headSize += r.count;
     }
     if (std::string_view(head.data(), headSize) != ByteOrderMark) break;
     dropped.append(ByteOrderMark);

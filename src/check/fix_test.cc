@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -13,9 +14,9 @@
 
 #include "check/check.h"
 #include "check/diff.h"
-#include "check/fix_promise.h"
 #include "check/traps.h"
 #include "problem/load.h"
+#include "support/fix_promise.h"
 #include "support/streams.h"
 
 namespace {
@@ -122,16 +123,66 @@ TEST(Mend, MakesOnlyTheFixesAskedFor) {
   }
 }
 
-TEST(Mend, SaysWhyAFileCannotBeRead) {
-  StringReader r("q, a\nr,b\n", 4);
-  r.WithReadAt("read f.csv: input/output error");
-  EXPECT_EQ(check::Mend(r, nullptr).failure, "read f.csv: input/output error");
+// A file read at offsets that fails, or is cut short, once it has been read
+// so a number of times.
+class Faulty final : public platform::Reader {
+ public:
+  enum class Fault { Fails, Shrinks };
+  Faulty(std::string text, int goodReads, Fault fault)
+      : text(std::move(text)), goodReads(goodReads), fault(fault) {}
+  platform::ReadResult Read(std::span<char> buf) override {
+    (void)buf;
+    return {0, "read f.csv: read in order"};
+  }
+  std::optional<platform::ReadResult> ReadAt(std::span<char> buf, std::uint64_t offset) override {
+    if (reads++ == goodReads) {
+      if (fault == Fault::Fails) failed = true;
+      if (fault == Fault::Shrinks) text.resize(text.size() / 2);
+    }
+    if (failed) return platform::ReadResult{0, "read f.csv: input/output error"};
+    if (offset >= text.size()) return platform::ReadResult{};
+    return platform::ReadResult{text.copy(buf.data(), buf.size(), offset), std::nullopt};
+  }
+  std::string_view Name() const override { return "f.csv"; }
 
-  // Read in order, the records, but not the bytes between them.
-  StringReader cut("q, a\nr,b\n");
-  cut.WithReadAt().FailAt(100, "read f.csv: input/output error");
-  Collected mends;
-  EXPECT_FALSE(check::Mend(cut, &mends).failure);
+ private:
+  std::string text;
+  int goodReads;
+  Fault fault;
+  int reads = 0;
+  bool failed = false;
+};
+
+TEST(Mend, SaysWhyAFileCannotBeRead) {
+  StringReader inOrder("q, a\n");
+  EXPECT_EQ(check::Mend(inOrder, nullptr).failure, "read test.csv: cannot be read at an offset");
+
+  // Whichever read fails, or finds the file shorter than before, the mend
+  // says so, or was done with the file before.
+  const std::string file = "\xEF\xBB\xBFq, a\nr,b \n" + std::string(100000, 's') + ",c\n";
+  const std::string mended = "q,a\nr,b\n" + std::string(100000, 's') + ",c\n";
+  std::set<std::string> outcomes;
+  for (Faulty::Fault fault : {Faulty::Fault::Fails, Faulty::Fault::Shrinks}) {
+    for (int goodReads = 0; goodReads < 12; ++goodReads) {
+      Faulty r(file, goodReads, fault);
+      check::promise::WholeText mends;
+      check::Mended m = check::Mend(r, &mends);
+      if (!m.failure) {
+        EXPECT_TRUE(mends.text == mended) << mends.text.size();
+        outcomes.insert("mended");
+      } else {
+        outcomes.insert(*m.failure);
+      }
+    }
+  }
+  EXPECT_EQ(outcomes,
+            (std::set<std::string>{"mended", "read f.csv: input/output error",
+                                   "read f.csv: the file changed while it was mended", ""}));
+
+  std::string held;
+  StringReader failing("q,a\n");
+  failing.FailAt(2, "read test.csv: input/output error");
+  EXPECT_EQ(check::HeldText::ReadAll(failing, held), "read test.csv: input/output error");
 }
 
 TEST(Mend, KeepsItsPromiseOnTheSamplesTheFuzzCorpusAndTheCases) {

@@ -132,7 +132,8 @@ int CheckFile(const std::string& name, const Settings& settings, check::Report& 
 
 // Mends the file in place, where it needs mending and the quiz does not
 // refuse it for a fault that no fix mends; the failure's text, with the file
-// left as it was. A file that cannot be read is left to the check to report.
+// left as it was. A file that cannot be opened is left to the check to
+// report.
 std::optional<std::string> Fix(const std::string& name, const check::Fixes& fixes) {
   platform::OpenResult opened = platform::OpenForReading(name);
   if (opened.error) return std::nullopt;
@@ -140,6 +141,7 @@ std::optional<std::string> Fix(const std::string& name, const check::Fixes& fixe
   if (state.error) return state.error;
   platform::FdReader file(opened.fd.Get(), name);
   check::Mended needed = check::Mend(file, nullptr, fixes);
+  if (needed.failure && !needed.failure->empty()) return needed.failure;
   if (needed.failure || !needed.changed) return std::nullopt;
   return platform::ReplaceFile(
       name, state.state, [&file, &fixes](platform::Writer& out) -> std::optional<std::string> {
@@ -163,13 +165,11 @@ int CannotDiff(const std::string& why) {
 int DiffFile(const std::string& name, const Settings& settings) {
   // A stream that cannot be read at offsets (standard input, a pipe) is
   // held in memory, to be read twice.
+  platform::OpenResult opened =
+      name == "-" ? platform::OpenResult() : platform::OpenForReading(name);
+  if (opened.error) return CannotDiff(*opened.error);
   std::unique_ptr<platform::Reader> file;
-  platform::OpenResult opened;
-  if (name != "-") {
-    opened = platform::OpenForReading(name);
-    if (opened.error) return CannotDiff(*opened.error);
-    file = std::make_unique<platform::FdReader>(opened.fd.Get(), name);
-  }
+  if (name != "-") file = std::make_unique<platform::FdReader>(opened.fd.Get(), name);
   std::array<char, 1> probe{};
   if (name == "-" || !file->ReadAt(std::span(probe).first(0), 0)) {
     platform::Reader& stream = name == "-" ? platform::Stdin() : *file;

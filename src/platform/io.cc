@@ -120,14 +120,18 @@ OpenResult Open(const std::string& path, int flags, mode_t mode, std::string_vie
     Descriptor opened(open(path.c_str(), flags | O_CLOEXEC, mode));
     if (opened.Get() < 0) {
       if (errno == EINTR) continue;
-      return {Descriptor(), ErrorText(operation, path, errno)};
+      int err = errno;
+      return {Descriptor(), ErrorText(operation, path, err), err};
     }
     // A process started with a standard stream closed would otherwise find
     // the file in its place: answers read from the problem file, or reports
     // written into it. Above the three, a closed stream stays closed.
     if (opened.Get() <= STDERR_FILENO) {
       Descriptor above(fcntl(opened.Get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
-      if (above.Get() < 0) return {Descriptor(), ErrorText(operation, path, errno)};
+      if (above.Get() < 0) {
+        int err = errno;
+        return {Descriptor(), ErrorText(operation, path, err), err};
+      }
       return {std::move(above), std::nullopt};
     }
     return {std::move(opened), std::nullopt};

@@ -117,6 +117,7 @@ class Descriptor {
 struct OpenResult {
   Descriptor fd;
   std::optional<std::string> error;  // "open <path>: <reason>"
+  int code = 0;                      // the error's number
 };
 
 // Opens path, unchanged, for reading; an open interrupted by a signal is tried again.

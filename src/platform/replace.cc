@@ -7,7 +7,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <memory>
 
 namespace platform {
@@ -33,10 +32,8 @@ class NewFile {
     std::size_t slash = path.rfind('/');
     std::string folder = path.substr(0, slash + 1);
     std::string base = path.substr(slash + 1);
-    // A name no one else uses: taken from the process and the clock, and
-    // made again while one exists.
-    auto seed =
-        static_cast<unsigned long>(getpid()) ^ static_cast<unsigned long>(std::time(nullptr)) << 16;
+    // A name no one else uses: the process's own, or the next number free.
+    auto seed = static_cast<unsigned long>(getpid());
     for (int attempt = 0;; ++attempt) {
       name.assign(folder).append(".").append(base).append(".");
       name.append(std::to_string(seed + static_cast<unsigned>(attempt))).append(".tmp");
@@ -45,7 +42,7 @@ class NewFile {
         fd = std::move(made.fd);
         return;
       }
-      if (errno != EEXIST || attempt == 100) {
+      if (made.code != EEXIST || attempt == 100) {
         error = std::move(made.error);
         name.clear();
         return;

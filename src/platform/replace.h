@@ -34,7 +34,8 @@ struct StateResult {
 
 // Replaces the file at path (a symbolic link's target, for a link), which
 // was as state says when it was read, with what write writes: into a new
-// file beside it, with the old one's permissions and, where the system
+// file beside it (".NAME.PID.tmp", or the first number after the process ID
+// that is free), with the old one's permissions and, where the system
 // allows, its owner; flushed to the disk, and renamed over the old one once
 // that is found unchanged. write returns its failure's text, or nullopt.
 // Returns the text of the first failure, with the file as it was and

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
@@ -110,6 +111,78 @@ TEST_F(ReplaceFile, LeavesTheFileAsItWasWhenAStepFails) {
   EXPECT_EQ(platform::ReplaceFile(gone, state, Writing("new\n")),
             "open " + gone + ": no such file or directory");
   EXPECT_EQ(Names(), std::vector<std::string>{"f.csv"});
+}
+
+// Whatever of the file changed since it was read, it is not replaced.
+TEST_F(ReplaceFile, FindsAnyChangeSinceTheFileWasRead) {
+  std::string path = dir / "f.csv";
+  auto setTime = [&](const std::string& at, timespec modified) {
+    timespec times[2] = {{0, UTIME_OMIT}, modified};
+    ASSERT_EQ(utimensat(AT_FDCWD, at.c_str(), times, 0), 0);
+  };
+  struct Case {
+    std::string what;
+    std::function<void(const platform::FileState&)> change;
+  };
+  const Case cases[] = {
+      {"longer", [&](const platform::FileState&) { std::ofstream(path, std::ios::app) << "x"; }},
+      {"modified a second later",
+       [&](const platform::FileState& was) {
+         setTime(path, {was.modified.tv_sec + 1, was.modified.tv_nsec});
+       }},
+      {"modified a nanosecond later",
+       [&](const platform::FileState& was) {
+         setTime(path, {was.modified.tv_sec, (was.modified.tv_nsec + 1) % 1000000000});
+       }},
+      {"written again, its time put back",
+       [&](const platform::FileState& was) {
+         std::ofstream(path, std::ios::binary) << "OLD\n";
+         setTime(path, was.modified);
+       }},
+      {"another file in its place",
+       [&](const platform::FileState& was) {
+         std::string other = Write("other.csv", "old\n");
+         setTime(other, was.modified);
+         fs::rename(other, path);
+       }},
+      {"gone", [&](const platform::FileState&) { fs::remove(path); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write("f.csv", "old\n");
+    platform::FileState state = StateNow(path);
+    c.change(state);
+    std::string before = fs::exists(path) ? Read(path) : "";
+    EXPECT_EQ(platform::ReplaceFile(path, state, Writing("new\n")),
+              c.what == "gone" ? "open " + path + ": no such file or directory"
+                               : path + " changed since it was read");
+    EXPECT_EQ(fs::exists(path) ? Read(path) : "", before);
+    EXPECT_LE(Names().size(), 1U);
+  }
+}
+
+// The new file takes the first name free after the process's own.
+TEST_F(ReplaceFile, NamesTheNewFileAfterTheProcessUnlessTaken) {
+  std::string path = Write("f.csv", "old\n");
+  auto taken = [&](unsigned long n) {
+    Write(".f.csv." + std::to_string(static_cast<unsigned long>(getpid()) + n) + ".tmp", "");
+  };
+  taken(0);
+  taken(1);
+  EXPECT_EQ(platform::ReplaceFile(path, StateNow(path), Writing("new\n")), std::nullopt);
+  EXPECT_EQ(Read(path), "new\n");
+  EXPECT_EQ(Names().size(), 3U);
+
+  for (unsigned long n = 2; n <= 100; ++n) taken(n);
+  std::string last =
+      dir / (".f.csv." + std::to_string(static_cast<unsigned long>(getpid()) + 100) + ".tmp");
+  EXPECT_EQ(platform::ReplaceFile(path, StateNow(path), Writing("newer\n")),
+            "create " + last + ": file exists");
+  EXPECT_EQ(Read(path), "new\n");
+}
+
+TEST_F(ReplaceFile, SaysWhenTheStateOfAFileCannotBeHad) {
+  EXPECT_EQ(platform::StateOf(-1, "f.csv").error, "stat f.csv: bad file descriptor");
 }
 
 TEST_F(ReplaceFile, SaysWhenTheFolderCannotBeWrittenTo) {

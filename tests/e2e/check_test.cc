@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -132,6 +134,39 @@ TEST_F(CheckProgram, ChecksEveryProblemFileOfAFolderOnce) {
   // A folder of no problem files passes.
   std::filesystem::create_directory(dir + "/empty");
   EXPECT_EQ(Check({"empty"}).status, 0);
+}
+
+// A folder that cannot be opened is reported, not passed over: here one
+// nested too deep for its path to be opened at all.
+TEST_F(CheckProgram, ReportsAFolderThatCannotBeOpened) {
+  const std::string name(200, 'd');
+  int folder = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::string path = "deep";
+  ASSERT_EQ(mkdirat(folder, "deep", 0755), 0);
+  int next = openat(folder, "deep", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  close(folder);
+  folder = next;
+  for (int i = 0; i < 25; ++i) {
+    ASSERT_EQ(mkdirat(folder, name.c_str(), 0755), 0);
+    next = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    close(folder);
+    folder = next;
+    path += "/" + name;
+  }
+  close(folder);
+  Result r = Check({"deep"});
+  // Walked down to the first folder whose path is too long to open.
+  std::string tooLong = path.substr(0, path.find('/', PATH_MAX - 1));
+  EXPECT_EQ(r.out, tooLong + ": error: open " + tooLong + ": file name too long [unreadable]\n" +
+                       tooLong +
+                       ": 1 error, 0 warnings; the quiz refuses the file (0 problems read before "
+                       "the error)\n");
+  EXPECT_EQ(r.status, 2);
+  e2e::Invocation remove;
+  remove.program = "/bin/rm";
+  remove.args = {"-rf", "deep"};
+  remove.cwd = dir;
+  EXPECT_EQ(e2e::Run(remove).status, 0);
 }
 
 TEST_F(CheckProgram, ReadsStandardInputForADashAndFilesNamedLikeOptionsAfterTwoDashes) {

@@ -200,4 +200,39 @@ TEST_F(FixProgram, LeavesTheFileAsItWasWhenAStepOfTheWritingFails) {
   }
 }
 
+// A read that fails anywhere in a fix leaves the file mended whole or as it
+// was, and says which.
+TEST_F(FixProgram, AReadThatFailsLeavesTheFileWholeOrAsItWas) {
+  bool failedInTheWriting = false;
+  for (int goodReads = 0; goodReads < 10; ++goodReads) {
+    SCOPED_TRACE(goodReads);
+    Write("bom.csv", Bom);
+    Result r = CheckWithFault({"--fix", "bom.csv"}, "pread64:5:" + std::to_string(goodReads));
+    std::string now = Read("bom.csv");
+    if (now == BomFixed) continue;
+    EXPECT_EQ(now, Bom);
+    EXPECT_NE(r.out.find("read bom.csv: input/output error"), std::string::npos) << r.out;
+    failedInTheWriting = failedInTheWriting || r.out.find("[fix-failed]") != std::string::npos;
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(Names(), AllNames);
+  }
+  EXPECT_TRUE(failedInTheWriting);
+
+  // A file that cannot be opened is reported as the check reports it.
+  Result missing = Check({"--fix", "missing.csv"});
+  EXPECT_EQ(missing.out,
+            "missing.csv: error: open missing.csv: no such file or directory [unreadable]\n"
+            "missing.csv: 1 error, 0 warnings; the quiz refuses the file (0 problems read before "
+            "the error)\n");
+  EXPECT_EQ(missing.status, 2);
+}
+
+// A named stream that cannot be read at offsets, such as a pipe, is read whole
+// first.
+TEST_F(FixProgram, ShowsTheMendsOfAPipeNamedAsAFile) {
+  Result r = Check({"--diff", "/dev/stdin"}, "q, a\n");
+  EXPECT_EQ(r.out, "--- /dev/stdin\n+++ /dev/stdin\n@@ -1 +1 @@\n-q, a\n+q,a\n");
+  EXPECT_EQ(r.status, 1);
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "check/check.h"
 #include "check/diff.h"
@@ -163,21 +164,23 @@ int CannotDiff(const std::string& why) {
 // Prints the unified diff of what --fix would change in the file; returns
 // 1 where it would change it, 0 where not, and 2 where it cannot be read.
 int DiffFile(const std::string& name, const Settings& settings) {
-  // A stream that cannot be read at offsets (standard input, a pipe) is
-  // held in memory, to be read twice.
   platform::OpenResult opened =
       name == "-" ? platform::OpenResult() : platform::OpenForReading(name);
   if (opened.error) return CannotDiff(*opened.error);
-  std::unique_ptr<platform::Reader> file;
-  if (name != "-") file = std::make_unique<platform::FdReader>(opened.fd.Get(), name);
+  platform::FdReader stream(name == "-" ? STDIN_FILENO : opened.fd.Get(),
+                            name == "-" ? "/dev/stdin" : name);
+  // A stream that cannot be read at offsets (a pipe) is held in memory, to be
+  // read twice.
+  platform::Reader* file = &stream;
+  std::unique_ptr<check::HeldText> held;
   std::array<char, 1> probe{};
-  if (name == "-" || !file->ReadAt(std::span(probe).first(0), 0)) {
-    platform::Reader& stream = name == "-" ? platform::Stdin() : *file;
+  if (!stream.ReadAt(std::span(probe).first(0), 0)) {
     std::string text;
     if (std::optional<std::string> error = check::HeldText::ReadAll(stream, text)) {
       return CannotDiff(*error);
     }
-    file = std::make_unique<check::HeldText>(std::move(text), std::string(stream.Name()));
+    held = std::make_unique<check::HeldText>(std::move(text), std::string(stream.Name()));
+    file = held.get();
   }
   check::Fixes fixes = settings.Fixes();
   check::Mended needed = check::Mend(*file, nullptr, fixes);

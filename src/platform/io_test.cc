@@ -96,6 +96,21 @@ TEST_F(FileSystem, ADescriptorIsClosedWithItsOwner) {
   }
   EXPECT_EQ(fcntl(fd, F_GETFD), -1);
   EXPECT_EQ(errno, EBADF);
+
+  // Moved onto another owner, which closes its own; onto itself, it stays.
+  platform::Descriptor first = platform::OpenForReading(path).fd;
+  platform::Descriptor second = platform::OpenForReading(path).fd;
+  int firstFd = first.Get();
+  first = std::move(second);
+  EXPECT_EQ(fcntl(firstFd, F_GETFD), -1);
+  platform::Descriptor& same = first;
+  first = std::move(same);
+  EXPECT_NE(fcntl(first.Get(), F_GETFD), -1);
+  // Given up, it is closed by whoever took it.
+  int given = first.Release();
+  EXPECT_EQ(first.Get(), -1);
+  EXPECT_NE(fcntl(given, F_GETFD), -1);
+  close(given);
 }
 
 TEST_F(FileSystem, ADirectoryOpensButFailsOnRead) {

@@ -218,6 +218,14 @@ TEST_F(FixProgram, AReadThatFailsLeavesTheFileWholeOrAsItWas) {
   }
   EXPECT_TRUE(failedInTheWriting);
 
+  Write("bom.csv", Bom);
+  Result state = CheckWithFault({"--fix", "bom.csv"}, "fstat:5");
+  EXPECT_TRUE(state.out.starts_with("bom.csv: error: the fixes are not written, and the file is "
+                                    "left as it was: stat bom.csv: input/output error "
+                                    "[fix-failed]\n"))
+      << state.out;
+  EXPECT_EQ(Read("bom.csv"), Bom);
+
   // A file that cannot be opened is reported as the check reports it.
   Result missing = Check({"--fix", "missing.csv"});
   EXPECT_EQ(missing.out,
@@ -228,11 +236,25 @@ TEST_F(FixProgram, AReadThatFailsLeavesTheFileWholeOrAsItWas) {
 }
 
 // A named stream that cannot be read at offsets, such as a pipe, is read whole
-// first.
+// first; a failure to read it is told.
 TEST_F(FixProgram, ShowsTheMendsOfAPipeNamedAsAFile) {
   Result r = Check({"--diff", "/dev/stdin"}, "q, a\n");
   EXPECT_EQ(r.out, "--- /dev/stdin\n+++ /dev/stdin\n@@ -1 +1 @@\n-q, a\n+q,a\n");
   EXPECT_EQ(r.status, 1);
+
+  e2e::Invocation cut = CheckInvocation({"--diff", "-"}, "q, a\nr,b\n");
+  cut.env = {"QUIZ_TEST_STDIN_BYTES=4", "LD_PRELOAD=" INJECT_LIBRARY,
+             "ASAN_OPTIONS=verify_asan_link_order=0"};
+  Result failed = e2e::Run(cut);
+  EXPECT_EQ(failed.out, "");
+  EXPECT_EQ(failed.err, "quiz-check: read /dev/stdin: input/output error\n");
+  EXPECT_EQ(failed.status, 2);
+
+  // A file read at offsets fails there.
+  Result file = CheckWithFault({"--diff", "bom.csv"}, "pread64:5:1");
+  EXPECT_EQ(file.out, "");
+  EXPECT_EQ(file.err, "quiz-check: read bom.csv: input/output error\n");
+  EXPECT_EQ(file.status, 2);
 }
 
 }  // namespace

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "check/check.h"
-#include "support/fix_promise.h"
 #include "check/traps.h"
 #include "problem/load.h"
+#include "support/fix_promise.h"
 #include "support/streams.h"
 
 namespace {

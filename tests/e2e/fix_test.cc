@@ -220,9 +220,10 @@ TEST_F(FixProgram, AReadThatFailsLeavesTheFileWholeOrAsItWas) {
 
   Write("bom.csv", Bom);
   Result state = CheckWithFault({"--fix", "bom.csv"}, "fstat:5");
-  EXPECT_TRUE(state.out.starts_with("bom.csv: error: the fixes are not written, and the file is "
-                                    "left as it was: stat bom.csv: input/output error "
-                                    "[fix-failed]\n"))
+  EXPECT_TRUE(
+      state.out.starts_with("bom.csv: error: the fixes are not written, and the file is "
+                            "left as it was: stat bom.csv: input/output error "
+                            "[fix-failed]\n"))
       << state.out;
   EXPECT_EQ(Read("bom.csv"), Bom);
 

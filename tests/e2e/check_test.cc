@@ -177,6 +177,11 @@ TEST_F(CheckProgram, ReadsStandardInputForADashAndFilesNamedLikeOptionsAfterTwoD
             "-q.csv: 2 problems, 0 errors, 1 warning\n-:1:3: warning: the answer is empty: no "
             "typed answer can match it [empty-answer]\n-: 1 problem, 0 errors, 1 warning\n");
   EXPECT_EQ(r.status, 1);
+
+  // Standard input, even beside a folder named "-".
+  std::filesystem::create_directory(dir + "/-");
+  Write("-/inside.csv", "q,\n");
+  EXPECT_EQ(Check({"--quiet", "-"}, "x,a\n").out, "");
 }
 
 TEST_F(CheckProgram, AnswersHelpAndVersionAndRejectAWrongCommandLine) {

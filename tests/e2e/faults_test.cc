@@ -65,13 +65,6 @@ void ExpectReport(const Result& r, const std::string& out, const std::string& re
   EXPECT_EQ(r.status, 1);
 }
 
-// Faults injected by a preloaded library need a program that loads libraries.
-#ifdef QUIZ_STATIC
-#define SKIP_IF_STATIC() GTEST_SKIP() << "a program linked statically loads no preloaded library"
-#else
-#define SKIP_IF_STATIC() static_cast<void>(0)
-#endif
-
 TEST_F(Faults, StandardInputThatCannotBeReadFailsTheFirstAnswerNotTheStartWait) {
   int folder = open(dir.c_str(), O_RDONLY);
   ASSERT_GE(folder, 0);

@@ -89,6 +89,14 @@ TEST_F(FixProgram, MendsInPlaceAndReportsOnlyWhatIsLeft) {
   EXPECT_EQ(e2e::Run(quiz).out,
             "Ready to start?Question: Capital of Peru?: Say \"a;b\": You got 3 questions right!\n");
 
+  // A file that cannot be opened is reported as the check reports it.
+  Result missing = Check({"--fix", "missing.csv"});
+  EXPECT_EQ(missing.out,
+            "missing.csv: error: open missing.csv: no such file or directory [unreadable]\n"
+            "missing.csv: 1 error, 0 warnings; the quiz refuses the file (0 problems read before "
+            "the error)\n");
+  EXPECT_EQ(missing.status, 2);
+
   // A warning ignored is not mended either.
   Write("ignored.csv", "\xEF\xBB\xBFq, a\n");
   EXPECT_EQ(Check({"--fix", "--ignore", "byte-order-mark", "ignored.csv"}).out, "");
@@ -164,6 +172,7 @@ TEST_F(FixProgram, RefusesWhatItCannotRewriteBeforeChangingAnything) {
 }
 
 TEST_F(FixProgram, LeavesTheFileAsItWasWhenAStepOfTheWritingFails) {
+  SKIP_IF_STATIC();
   struct Case {
     std::string fault, operation, reason;
   };
@@ -203,6 +212,7 @@ TEST_F(FixProgram, LeavesTheFileAsItWasWhenAStepOfTheWritingFails) {
 // A read that fails anywhere in a fix leaves the file mended whole or as it
 // was, and says which.
 TEST_F(FixProgram, AReadThatFailsLeavesTheFileWholeOrAsItWas) {
+  SKIP_IF_STATIC();
   bool failedInTheWriting = false;
   for (int goodReads = 0; goodReads < 10; ++goodReads) {
     SCOPED_TRACE(goodReads);
@@ -226,22 +236,18 @@ TEST_F(FixProgram, AReadThatFailsLeavesTheFileWholeOrAsItWas) {
                             "[fix-failed]\n"))
       << state.out;
   EXPECT_EQ(Read("bom.csv"), Bom);
-
-  // A file that cannot be opened is reported as the check reports it.
-  Result missing = Check({"--fix", "missing.csv"});
-  EXPECT_EQ(missing.out,
-            "missing.csv: error: open missing.csv: no such file or directory [unreadable]\n"
-            "missing.csv: 1 error, 0 warnings; the quiz refuses the file (0 problems read before "
-            "the error)\n");
-  EXPECT_EQ(missing.status, 2);
 }
 
 // A named stream that cannot be read at offsets, such as a pipe, is read whole
-// first; a failure to read it is told.
+// first.
 TEST_F(FixProgram, ShowsTheMendsOfAPipeNamedAsAFile) {
   Result r = Check({"--diff", "/dev/stdin"}, "q, a\n");
   EXPECT_EQ(r.out, "--- /dev/stdin\n+++ /dev/stdin\n@@ -1 +1 @@\n-q, a\n+q,a\n");
   EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(FixProgram, ShowsNoMendsOfAStreamThatCannotBeRead) {
+  SKIP_IF_STATIC();
 
   e2e::Invocation cut = CheckInvocation({"--diff", "-"}, "q, a\nr,b\n");
   cut.env = {"QUIZ_TEST_STDIN_BYTES=4", "LD_PRELOAD=" INJECT_LIBRARY,

@@ -8,6 +8,13 @@
 #include <string>
 #include <vector>
 
+// Faults injected by a preloaded library need a program that loads libraries.
+#ifdef QUIZ_STATIC
+#define SKIP_IF_STATIC() GTEST_SKIP() << "a program linked statically loads no preloaded library"
+#else
+#define SKIP_IF_STATIC() static_cast<void>(0)
+#endif
+
 namespace e2e {
 
 // How a run ended.

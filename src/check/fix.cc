@@ -116,7 +116,6 @@ class Copier {
   // more were needed a failure, or on a failure.
   bool Fill(bool needed) {
     if (used < filled) return true;
-    if (failure) return false;
     platform::ReadResult r = ReadFrom(file, buffer, start + at);
     if (r.error) {
       failure = std::move(r.error);

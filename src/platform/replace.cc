@@ -83,7 +83,8 @@ std::optional<std::string> ReplaceFile(
   // The owner first: a change of owner may drop the set-user-ID bits that
   // the mode then puts back. Only root may give a file away, and a user only
   // to a group of theirs: where that is refused, the file is the user's.
-  (void)fchown(fd, state.owner, state.group);
+  bool given = fchown(fd, state.owner, state.group) == 0;
+  (void)given;
   if (fchmod(fd, state.mode & 07777) != 0) return ErrorText("chmod", made.name, errno);
   FdWriter writer(fd, made.name);
   if (std::optional<std::string> error = write(writer)) return error;

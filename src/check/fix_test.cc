@@ -141,7 +141,8 @@ class Faulty final : public platform::Reader {
     }
     if (failed) return platform::ReadResult{0, "read f.csv: input/output error"};
     if (offset >= text.size()) return platform::ReadResult{};
-    return platform::ReadResult{text.copy(buf.data(), buf.size(), offset), std::nullopt};
+    return platform::ReadResult{text.copy(buf.data(), buf.size(), static_cast<std::size_t>(offset)),
+                                std::nullopt};
   }
   std::string_view Name() const override { return "f.csv"; }
 

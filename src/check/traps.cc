@@ -106,18 +106,40 @@ Controls FindControls(std::string_view s, bool blanksToo) {
   return found;
 }
 
+// The words of a text, as a typed line has them, in one pass: where the
+// first begins and the last ends, and whether the text is valid UTF-8 (the
+// rest means nothing where it is not).
+struct WordScan {
+  scan::Words words;
+  std::size_t first = 0, last = 0;  // 0 and 0 where there is no word
+  bool valid = true;
+};
+WordScan ScanWords(std::string_view s) {
+  WordScan scanned;
+  for (std::size_t at = 0; at < s.size();) {
+    utf8::Rune r = utf8::Decode(s.substr(at));
+    if (r.IllFormed()) {
+      scanned.valid = false;
+      return scanned;
+    }
+    scanned.words.Take(r.value);
+    if (!scan::IsBlank(r.value)) {
+      if (scanned.last == 0) scanned.first = at;
+      scanned.last = at + r.size;
+    }
+    at += r.size;
+  }
+  return scanned;
+}
+
 // Why no typed line can match answer, or nullopt when one can. A typed
 // answer is one word of valid UTF-8 with the blanks around it dropped.
 std::optional<Trap> Untypeable(std::string_view answer) {
   if (answer.empty()) return Trap::Empty;
   if (PlainAscii(answer, 0x21)) return std::nullopt;  // one word, no blank
-  if (!utf8::Valid(answer)) return Trap::NotUtf8;
-  scan::Words words;
-  for (std::string_view s = answer; !s.empty();) {
-    utf8::Rune r = utf8::Decode(s);
-    words.Take(r.value);
-    s.remove_prefix(r.size);
-  }
+  WordScan scanned = ScanWords(answer);
+  if (!scanned.valid) return Trap::NotUtf8;
+  const scan::Words& words = scanned.words;
   if (words.Count() == 0) return Trap::OnlyBlanks;
   if (words.BlankFirst()) return Trap::BlankFirst;
   if (words.BlankLast()) return Trap::BlankLast;
@@ -150,21 +172,13 @@ Traps Inspect(std::string_view question, std::string_view answer) {
 }
 
 std::optional<std::string_view> WordWithin(std::string_view answer) {
-  if (PlainAscii(answer, 0x21) || !utf8::Valid(answer)) return std::nullopt;
-  scan::Words words;
-  std::optional<std::size_t> first;  // the word's first byte
-  std::size_t last = 0;              // past its last
-  for (std::size_t at = 0; at < answer.size();) {
-    utf8::Rune r = utf8::Decode(answer.substr(at));
-    words.Take(r.value);
-    if (!scan::IsBlank(r.value)) {
-      if (!first) first = at;
-      last = at + r.size;
-    }
-    at += r.size;
+  if (PlainAscii(answer, 0x21)) return std::nullopt;  // one word, no blank
+  WordScan scanned = ScanWords(answer);
+  const scan::Words& words = scanned.words;
+  if (!scanned.valid || words.Count() != 1 || !(words.BlankFirst() || words.BlankLast())) {
+    return std::nullopt;
   }
-  if (words.Count() != 1 || !(words.BlankFirst() || words.BlankLast())) return std::nullopt;
-  return answer.substr(*first, last - *first);
+  return answer.substr(scanned.first, scanned.last - scanned.first);
 }
 
 bool AreTitles(std::string_view question, std::string_view answer) {

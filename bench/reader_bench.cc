@@ -1,5 +1,5 @@
-// Micro-benchmarks of the record reader, the problem file load, the line scan
-// and quiz-check's table of questions.
+// Micro-benchmarks of the record reader, the problem file load, quiz-check,
+// the line scan and quiz-check's table of questions.
 
 #include <benchmark/benchmark.h>
 
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "check/check.h"
 #include "check/questions.h"
 #include "csv/record_reader.h"
 #include "generate.h"
@@ -20,7 +21,13 @@ constexpr std::uint64_t Size = 32 << 20;
 const std::string& Text(bench::Kind kind) {
   static const std::string shortText = bench::Generate(bench::Kind::Short, Size);
   static const std::string mixedText = bench::Generate(bench::Kind::Mixed, Size);
-  return kind == bench::Kind::Short ? shortText : mixedText;
+  static const std::string cleanText = bench::Generate(bench::Kind::Clean, Size);
+  switch (kind) {
+    case bench::Kind::Short: return shortText;
+    case bench::Kind::Mixed: return mixedText;
+    case bench::Kind::Clean: break;
+  }
+  return cleanText;
 }
 
 // A reader over a string, handing out as much as is asked for.
@@ -75,6 +82,32 @@ void LoadProblems(benchmark::State& state, bench::Kind kind) {
 BENCHMARK_CAPTURE(LoadProblems, short, bench::Kind::Short)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LoadProblems, mixed, bench::Kind::Mixed)->Unit(benchmark::kMillisecond);
 
+// quiz-check over a file held in memory, its findings thrown away: both its
+// threads, the reading and the reporting one, so timed as a process (CPU:
+// both threads' time; Time: as it passes).
+void CheckFile(benchmark::State& state, bench::Kind kind) {
+  const std::string& text = Text(kind);
+  std::size_t findings = 0;
+  for (auto _ : state) {
+    MemoryReader r(text);
+    check::Check(r, [&findings](const check::Finding&) { ++findings; });
+  }
+  benchmark::DoNotOptimize(findings);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK_CAPTURE(CheckFile, short, bench::Kind::Short)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CheckFile, mixed, bench::Kind::Mixed)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CheckFile, clean, bench::Kind::Clean)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 // Answers read one byte per request, as from a terminal or a pipe.
 void LineScan(benchmark::State& state) {
   std::string lines;
@@ -97,9 +130,10 @@ BENCHMARK(LineScan)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 // The table of questions fed distinct questions, then each asked again: a
-// batch of 32 at a time, as quiz-check looks them up. Figures per question.
+// batch of 1024 at a time, as quiz-check looks them up. Figures per question.
 void Questions(benchmark::State& state, bool repeats) {
   const auto n = static_cast<std::size_t>(state.range(0));
+  constexpr std::size_t batch = 1024;
   std::string texts;
   std::vector<check::Questions::Asked> asked;
   for (std::size_t i = 0; i < n; ++i) {
@@ -125,16 +159,16 @@ void Questions(benchmark::State& state, bool repeats) {
                              std::memcpy(into.data(), texts.data() + offset, into.size());
                              return true;
                            });
-    std::vector<std::int64_t> first(32);
+    std::vector<std::int64_t> first(batch);
     if (repeats) {
-      for (std::size_t i = 0; i < n; i += 32) {
-        std::size_t k = std::min<std::size_t>(32, n - i);
+      for (std::size_t i = 0; i < n; i += batch) {
+        std::size_t k = std::min(batch, n - i);
         table.Look({asked.data() + i, k}, {first.data(), k});
       }
     }
     state.ResumeTiming();
-    for (std::size_t i = 0; i < n; i += 32) {
-      std::size_t k = std::min<std::size_t>(32, n - i);
+    for (std::size_t i = 0; i < n; i += batch) {
+      std::size_t k = std::min(batch, n - i);
       table.Look({asked.data() + i, k}, {first.data(), k});
       found += first[0];
     }
@@ -144,7 +178,10 @@ void Questions(benchmark::State& state, bool repeats) {
 }
 // The argument: how many questions. (No calls that take containers: the
 // libc++ build links the library built for libstdc++.)
-BENCHMARK_CAPTURE(Questions, new, false)->Arg(1 << 20)->Arg(8 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Questions, new, false)
+    ->Arg(1 << 20)
+    ->Arg(8 << 20)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Questions, again, true)
     ->Arg(1 << 20)
     ->Arg(8 << 20)

@@ -83,10 +83,10 @@ class Reading {
       Clear(*chunk);
     }
     problem::Problem p = problem::New(record.Fields());
-    // The text is pointed at its copy once the chunk is whole.
-    chunk->questions[chunk->count] = {p.question, Questions::Hash(p.question),
-                                      record.Offset(problem::QuestionField), record.Line(),
-                                      record.AsWritten(problem::QuestionField)};
+    // The text is pointed at its copy once the chunk is whole, and hashed
+    // by the reporting side, which has the lighter load.
+    chunk->questions[chunk->count] = {p.question, 0, record.Offset(problem::QuestionField),
+                                      record.Line(), record.AsWritten(problem::QuestionField)};
     chunk->texts.append(p.question);
     std::uint32_t& trapsOf = chunk->traps[chunk->count++];
     trapsOf = 0;
@@ -205,26 +205,23 @@ class Reporting {
 
   // Reports the chunk's findings, and after the stream's last those of its
   // end.
-  void Report(const Chunk& chunk) {
-    // Looked up a batch at a time, so that memory is waited for once a batch.
-    constexpr std::size_t Batch = 32;
-    std::array<std::int64_t, Batch> firstAsked;
-    for (std::size_t from = 0; from < chunk.count; from += Batch) {
-      ReportStart(chunk);
-      std::size_t n = std::min(Batch, chunk.count - from);
-      asked.Look({chunk.questions.data() + from, n}, {firstAsked.data(), n});
-      for (std::size_t i = from; i < from + n; ++i) {
-        std::uint32_t traps = chunk.traps[i];
-        ReportProblem(*chunk.first, {chunk.questions[i].line, 0},
-                      traps > 0 ? &chunk.trapsAt[traps - 1] : nullptr, firstAsked[i - from]);
-      }
-      if (asked.Unreadable() && !changeReported) {
-        changeReported = true;
-        findings.Add(Rule::FileChanged, {0, 0}, ChangedText);
-      }
+  void Report(Chunk& chunk) {
+    ReportStart(chunk);
+    for (std::size_t i = 0; i < chunk.count; ++i) {
+      Questions::Asked& q = chunk.questions[i];
+      q.hash = Questions::Hash(q.text);
+    }
+    asked.Look({chunk.questions.data(), chunk.count}, {firstAsked.data(), chunk.count});
+    for (std::size_t i = 0; i < chunk.count; ++i) {
+      std::uint32_t traps = chunk.traps[i];
+      ReportProblem(*chunk.first, {chunk.questions[i].line, 0},
+                    traps > 0 ? &chunk.trapsAt[traps - 1] : nullptr, firstAsked[i]);
+    }
+    if (asked.Unreadable() && !changeReported) {
+      changeReported = true;
+      findings.Add(Rule::FileChanged, {0, 0}, ChangedText);
     }
     if (!chunk.ending) return;
-    ReportStart(chunk);
     const Ending& ending = *chunk.ending;
     if (!ending.fault) {
       if (findings.summary.problems == 0) findings.Add(Rule::NoProblems, {1, 0}, NoProblemsText);
@@ -300,6 +297,7 @@ class Reporting {
   }
 
   Questions asked;
+  std::array<std::int64_t, Chunk::Size> firstAsked;  // of the chunk's questions
   Findings findings;
   bool startReported = false;
   bool exhaustionReported = false;
@@ -353,7 +351,7 @@ Summary Check(platform::Reader& reader, const std::function<void(const Finding&)
     return reporting.Totals();
   }
   for (bool last = false; !last;) {
-    const Chunk& chunk = handoff.ToReport();
+    Chunk& chunk = handoff.ToReport();
     reporting.Report(chunk);
     last = chunk.ending.has_value();
     handoff.Emptied();

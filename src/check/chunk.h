@@ -91,7 +91,7 @@ class Handoff {
 
   // The next chunk to report, once it is filled; then Emptied, once it is
   // reported.
-  const Chunk& ToReport() {
+  Chunk& ToReport() {
     std::unique_lock lock(mutex);
     read.wait(lock, [&] { return emptied < filled; });
     return *ring[emptied % ring.size()];

@@ -91,19 +91,32 @@ std::uint64_t Questions::Hash(std::string_view s) {
 }
 
 void Questions::Look(std::span<const Asked> batch, std::span<std::int64_t> first) {
-  // The home slots of the batch, then the texts they keep, read together;
-  // then each question in turn, in file order.
-  if (homes > 0) {
-    for (const Asked& q : batch) Touch(Slots()[Home(Tag(q.hash))].line);
-    for (const Asked& q : batch) {
-      const Slot& s = Slots()[Home(Tag(q.hash))];
-      if (s.line != 0 && s.tag == Tag(q.hash) && (s.where & InMemory) &&
-          SizeOf(s.where) > MostInSlot) {
-        Touch(kept.data()[TextOffset(s.where)]);
+  // A group of questions at a time: their home slots, then the texts those
+  // keep, read together; then each question in turn, in file order. So the
+  // table waits for memory twice a group rather than once a question.
+  constexpr std::size_t Group = 32;
+  for (std::size_t from = 0; from < batch.size(); from += Group) {
+    std::span<const Asked> group = batch.subspan(from, std::min(Group, batch.size() - from));
+    if (homes > 0) {
+      for (const Asked& q : group) {
+        const Slot* home = Slots() + Home(Tag(q.hash));
+        Touch(home->line);
+        // A question's search and the free slot it may take often reach
+        // past its home's line: the next lines are fetched too, without
+        // waiting for them (on the home's page, whose address the load
+        // above has found).
+        for (std::size_t line = 1; line < 4; ++line) __builtin_prefetch(home + 4 * line);
+      }
+      for (const Asked& q : group) {
+        const Slot& s = Slots()[Home(Tag(q.hash))];
+        if (s.line != 0 && s.tag == Tag(q.hash) && (s.where & InMemory) &&
+            SizeOf(s.where) > MostInSlot) {
+          Touch(kept.data()[TextOffset(s.where)]);
+        }
       }
     }
+    for (std::size_t i = 0; i < group.size(); ++i) first[from + i] = LookOne(group[i]);
   }
-  for (std::size_t i = 0; i < batch.size(); ++i) first[i] = LookOne(batch[i]);
 }
 
 std::int64_t Questions::LookOne(const Asked& q) {

@@ -32,8 +32,8 @@ class AskedFile {
  public:
   explicit AskedFile(std::string text) : text(std::move(text)) {}
 
-  // Looks every line up, a batch of up to 32 at a time; the first asking of
-  // each, 0 for a new one.
+  // Looks every line up, a batch of up to 1024 at a time, as a check does;
+  // the first asking of each, 0 for a new one.
   std::vector<std::int64_t> LookAll(Questions& asked, bool asWritten = true) {
     std::vector<Questions::Asked> all;
     std::int64_t line = 0;
@@ -44,8 +44,8 @@ class AskedFile {
       at = end + 1;
     }
     std::vector<std::int64_t> first(all.size());
-    for (std::size_t from = 0; from < all.size(); from += 32) {
-      std::size_t n = std::min<std::size_t>(32, all.size() - from);
+    for (std::size_t from = 0; from < all.size(); from += 1024) {
+      std::size_t n = std::min<std::size_t>(1024, all.size() - from);
       asked.Look({all.data() + from, n}, {first.data() + from, n});
     }
     return first;

@@ -178,10 +178,7 @@ void Questions(benchmark::State& state, bool repeats) {
 }
 // The argument: how many questions. (No calls that take containers: the
 // libc++ build links the library built for libstdc++.)
-BENCHMARK_CAPTURE(Questions, new, false)
-    ->Arg(1 << 20)
-    ->Arg(8 << 20)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Questions, new, false)->Arg(1 << 20)->Arg(8 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Questions, again, true)
     ->Arg(1 << 20)
     ->Arg(8 << 20)

@@ -147,15 +147,18 @@ class Copier {
 };
 
 // Appends value as a field: in double quotes, each one inside doubled,
-// where quoted.
+// where quoted. The reader drops a carriage return right before a line feed
+// in a quoted field, so one that the value holds there is written twice.
 void AppendField(std::string& text, std::string_view value, bool quoted) {
   if (!quoted) {
     text.append(value);
     return;
   }
   text += '"';
-  for (char c : value) {
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    char c = value[i];
     if (c == '"') text += '"';
+    if (c == '\n' && i > 0 && value[i - 1] == '\r') text += '\r';
     text += c;
   }
   text += '"';

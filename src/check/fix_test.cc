@@ -85,6 +85,10 @@ TEST(Mend, MendsWhatHasOneRightMendAndLeavesEveryOtherByte) {
       {"Q;A\n\"a;b\";\"1,5\"\n\n\"say \"\"hi\"\"\"; hi \r\nx;\"two\r\nlines\"",
        "Q,A\na;b,\"1,5\"\n\n\"say \"\"hi\"\"\",hi\r\nx,\"two\nlines\""},
       {"5+5\t10\n\"a,b\"\tc\n\"d\"\"\"\te\n", "5+5,10\n\"a,b\",c\n\"d\"\"\",e\n"},
+      // A carriage return that a quoted value keeps before a line feed is
+      // written twice, as the file had it: the reader drops the one right
+      // before the line feed.
+      {"q;a\n\"c\r\r\nd\";e\n", "q,a\n\"c\r\r\nd\",e\n"},
       {"\xEF\xBB\xBFq;a;b\n", "q,a,b\n"},
       // Refused for a fault no fix mends: nothing is mended, not even what
       // could be.

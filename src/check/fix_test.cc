@@ -88,7 +88,7 @@ TEST(Mend, MendsWhatHasOneRightMendAndLeavesEveryOtherByte) {
       // A carriage return that a quoted value keeps before a line feed is
       // written twice, as the file had it: the reader drops the one right
       // before the line feed.
-      {"q;a\n\"c\r\r\nd\";e\n", "q,a\n\"c\r\r\nd\",e\n"},
+      {"q;a\n\"c\r\r\nd\";e\n\"\r\r\n\";f\n", "q,a\n\"c\r\r\nd\",e\n\"\r\r\n\",f\n"},
       {"\xEF\xBB\xBFq;a;b\n", "q,a,b\n"},
       // Refused for a fault no fix mends: nothing is mended, not even what
       // could be.

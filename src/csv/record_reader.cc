@@ -60,7 +60,7 @@ std::string_view Reader<D>::Second() const {
 // A field of the record: its raw bytes, and whether they must be rewritten
 // (a quoted field that holds "" or a CR LF).
 template <Detail D>
-inline void Reader<D>::Keep(char* raw, std::size_t size, bool rewrite) {
+void Reader<D>::Keep(char* raw, std::size_t size, bool rewrite) {
   if constexpr (exact) {
     if (rewrite) toUnquote.push_back({fields.size(), raw});
     fields.emplace_back(raw, size);
@@ -173,7 +173,7 @@ Outcome Reader<D>::ParseRecord() {
 }
 
 template <Detail D>
-inline void Reader<D>::KeepPosition(const char* at) {
+void Reader<D>::KeepPosition(const char* at) {
   starts.push_back({at, lineStart, breaks + 1, at != end && *at == '"'});
 }
 

@@ -173,10 +173,8 @@ class Reader {
     return p[1] == '\n' ? 2 : 0;
   }
   Outcome ParseRecord();
-  // Called for every field: inlined into the parse, where the compiler
-  // would not take the exact reader's on its own.
-  [[gnu::always_inline]] void Keep(char* raw, std::size_t size, bool rewrite);
-  [[gnu::always_inline]] void KeepPosition(const char* at);
+  void Keep(char* raw, std::size_t size, bool rewrite);
+  void KeepPosition(const char* at);
   void CountPlaces() const;
   // The places of the record's fields, counted now if they are not yet.
   [[nodiscard]] const std::vector<Place>& Counted() const {

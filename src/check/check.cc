@@ -84,7 +84,9 @@ class Reading {
     }
     problem::Problem p = problem::New(record.Fields());
     // The text is pointed at its copy once the chunk is whole, and hashed
-    // by the reporting side, which has the lighter load.
+    // by the reporting side just before the table needs it: there, it reads
+    // the chunk's texts once and in order, which measured faster than
+    // hashing them here.
     chunk->questions[chunk->count] = {p.question, 0, record.Offset(problem::QuestionField),
                                       record.Line(), record.AsWritten(problem::QuestionField)};
     chunk->texts.append(p.question);

@@ -60,10 +60,9 @@ class Questions {
 
   // For each question, in order: the line on which it was asked first; 0
   // when it is new (it is then remembered); -1 when memory has run out and
-  // it is not looked for. A batch is looked up a few dozen questions at a
-  // time, their slots and texts read together, so that it waits for memory
-  // once a group rather than once a question: the larger the batch, the
-  // fewer the waits.
+  // it is not looked for. A batch is looked up 32 questions at a time,
+  // their slots and texts read together, so that it waits for memory once
+  // a group rather than once a question.
   // A question of 16 MiB or more, beyond the file's first 512 GiB or first
   // asked beyond its 4,294,967,295th line is never remembered.
   void Look(std::span<const Asked> batch, std::span<std::int64_t> first);

@@ -1,31 +1,11 @@
 #include "problem/list.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <utility>
 
 namespace problem {
-namespace {
-
-unsigned char* PutLength(unsigned char* out, std::uint64_t n) {
-  while (n >= 0x80) {
-    *out++ = static_cast<unsigned char>(n | 0x80);
-    n >>= 7;
-  }
-  *out++ = static_cast<unsigned char>(n);
-  return out;
-}
-
-std::size_t GetLength(const unsigned char*& in) {
-  std::uint64_t n = 0;
-  for (int shift = 0;; shift += 7) {
-    unsigned char b = *in++;
-    n |= std::uint64_t{b & 0x7Fu} << shift;
-    if (b < 0x80) return static_cast<std::size_t>(n);
-  }
-}
-
-}  // namespace
 
 // Any text, from anywhere, short ones in a few steps.
 void List::MoveAny(char* to, std::string_view s) {
@@ -55,31 +35,66 @@ void List::MoveAny(char* to, std::string_view s) {
   }
 }
 
-std::size_t List::PutLengths(unsigned char* at, std::size_t q, std::size_t a) {
-  return static_cast<std::size_t>(PutLength(PutLength(at, q), a) - at);
+bool List::AppendAside(std::string_view question, std::string_view answer) {
+  std::size_t q = question.size(), a = answer.size();
+  if (used + q + a > room && !GrowText(used + q + a)) return false;
+  MoveAny(text + used, question);
+  MoveAny(text + used + q, answer);
+  used += q + a;
+  aside[2 * count] = q;
+  aside[2 * count + 1] = a;
+  ++count;
+  return true;
+}
+
+bool List::KeepLong(std::size_t q, std::size_t a) {
+  std::size_t n = (q >= Long ? 1u : 0u) + (a >= Long ? 1u : 0u);
+  if (!longs.Reserve(longsUsed + n * sizeof(std::size_t))) return false;
+  auto* at = reinterpret_cast<std::size_t*>(longs.data() + longsUsed);
+  if (q >= Long) *at++ = q;
+  if (a >= Long) *at = a;
+  longsUsed += n * sizeof(std::size_t);
+  return true;
 }
 
 bool List::Join(List&& later) {
-  if (lengthsUsed == 0) {
-    lengths = std::move(later.lengths);
-  } else if (!lengths.Reserve(lengthsUsed + later.lengthsUsed)) {
-    return false;
-  } else if (later.lengthsUsed > 0) {
-    std::memcpy(lengths.data() + lengthsUsed, later.lengths.data(), later.lengthsUsed);
+  if (later.count == 0) {
+    later = List();
+    return true;
   }
-  char* to = text + used;
-  if (later.used > 0 && to != later.text) std::memmove(to, later.text, later.used);
-  used += later.used;
-  lengthsUsed += later.lengthsUsed;
-  count += later.count;
+  // Of later's problems whose lengths it keeps aside, those that come
+  // after this list's own first Aside problems have their lengths written
+  // before their texts, in the room behind the texts held.
+  std::size_t laterAside = std::min(later.count, Aside);
+  std::size_t written = laterAside - std::min(laterAside, Aside - std::min(count, Aside));
+  auto to = reinterpret_cast<std::uintptr_t>(text + used + 2 * written);
+  auto from = reinterpret_cast<std::uintptr_t>(later.text);
+  if (from < to || from + later.used > reinterpret_cast<std::uintptr_t>(text + room) ||
+      !longs.Reserve(longsUsed + 2 * written * sizeof(std::size_t) + later.longsUsed)) {
+    return false;
+  }
+  // Appended one by one, then the rest of later's bytes, lengths and texts
+  // as they stand, behind them; the list of long lengths likewise. Nothing
+  // here can fail: the room is there.
+  const char* at = later.text;
+  for (std::size_t i = 0; i < laterAside; ++i) {
+    std::size_t q = later.aside[2 * i], a = later.aside[2 * i + 1];
+    (void)Append({{at, q}, {at + q, a}});
+    at += q + a;
+  }
+  std::size_t rest = later.used - static_cast<std::size_t>(at - later.text);
+  if (rest > 0) std::memmove(text + used, at, rest);
+  if (later.longsUsed > 0) {
+    std::memcpy(longs.data() + longsUsed, later.longs.data(), later.longsUsed);
+  }
+  used += rest;
+  longsUsed += later.longsUsed;
+  count += later.count - laterAside;
   later = List();
   return true;
 }
 
-bool List::ReserveFor(std::size_t textBytes) {
-  return (textBytes <= room || GrowText(textBytes)) &&
-         lengths.Reserve(textBytes / 4 + 2 * MaxLengthBytes);
-}
+bool List::ReserveFor(std::size_t textBytes) { return textBytes <= room || GrowText(textBytes); }
 
 bool List::GrowText(std::size_t n) {
   if (borrowed || !block.Reserve(n)) return false;
@@ -94,14 +109,26 @@ void List::Shrink() {
     text = block.data();
     room = block.capacity();
   }
-  lengths.Shrink(lengthsUsed);
+  longs.Shrink(longsUsed);
 }
 
 void List::Iterator::Load() {
-  if (left == 0) return;
-  std::size_t q = GetLength(lengths);
-  std::size_t a = GetLength(lengths);
-  current = {{text, q}, {text + q, a}};
+  const char* at = next;
+  std::size_t q, a;
+  if (asideLeft > 0) {
+    q = aside[0];
+    a = aside[1];
+    aside += 2;
+    --asideLeft;
+  } else {
+    q = static_cast<unsigned char>(at[0]);
+    a = static_cast<unsigned char>(at[1]);
+    if (q == Long) q = *longs++;
+    if (a == Long) a = *longs++;
+    at += 2;
+  }
+  current = {{at, q}, {at + q, a}};
+  next = at + q + a;
 }
 
 }  // namespace problem

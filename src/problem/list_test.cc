@@ -19,7 +19,7 @@ TEST(ProblemList, KeepsProblemsInOrder) {
   using namespace std::string_literals;
   problem::List list;
   EXPECT_TRUE(list.empty());
-  const std::string big(100000, 'b');  // a length of three bytes
+  const std::string big(100000, 'b');  // a length kept aside
   ASSERT_TRUE(list.Append({"5+5", "10"}));
   ASSERT_TRUE(list.Append({"", ""}));
   ASSERT_TRUE(list.Append({"nul\0inside"s, big}));
@@ -30,11 +30,12 @@ TEST(ProblemList, KeepsProblemsInOrder) {
                                 {"5+5", "10"}, {"", ""}, {"nul\0inside"s, big}, {"last", "1"}}));
 }
 
-// Lengths are written seven bits a byte: texts at each edge of one, two and
-// three bytes, as questions and as answers, read back whole.
+// A length is a byte up to 254, and kept aside from 255 on; the first
+// problem's lengths are kept aside whatever they are. Texts at each edge, as
+// questions and as answers, first and later, read back whole.
 TEST(ProblemList, KeepsTextsAtEveryEdgeOfTheLengthCoding) {
-  std::vector<std::pair<std::string, std::string>> problems;
-  for (std::size_t n : {127u, 128u, 16383u, 16384u, (1u << 21) - 1, 1u << 21}) {
+  std::vector<std::pair<std::string, std::string>> problems{{std::string(300, 'f'), "1"}};
+  for (std::size_t n : {0u, 254u, 255u, 256u, 1u << 21}) {
     const std::string text(n, static_cast<char>('a' + problems.size() / 2));
     problems.emplace_back(text, "1");
     problems.emplace_back("q", text);

@@ -171,14 +171,16 @@ TEST_F(Faults, AFileThatCannotBeMovedAboveTheStandardStreamsIsNotOpened) {
                "Could not open file open problems.csv: too many open files");
 }
 
-// Many problems of a byte or two: the lengths outgrow their first block.
+// Many problems of long questions: their lengths, kept aside, outgrow their
+// first block.
 TEST_F(Faults, ProblemsThatOutgrowMemoryEndInTheReport) {
   SKIP_IF_STATIC();
   std::string many;
-  for (int i = 0; i < 100000; ++i) many += ",\n";
+  const std::string question(300, 'q');
+  for (int i = 0; i < 10000; ++i) many += question + ",a\n";
   Write("problems.csv", many);
   // Blocks grow by remapping, or on the plain POSIX path by a new mapping
-  // (after the texts', the lengths' and the one the file is read into).
+  // (after the texts' and the one the file is read into).
   ExpectReport(RunWithFaults(Quiz(), {"QUIZ_TEST_FAIL=mremap:12,mmap:12:3"}), "",
                "Error reading CSV: read problems.csv: cannot allocate memory");
 }
@@ -195,17 +197,19 @@ TEST_F(Faults, AProblemFileThatOutgrowsMemoryEndsInTheReport) {
 
 // A file large enough to be read in two parts at once is read in order
 // when anything of the two-part read fails: no thread to be had, no read at
-// an offset, no memory for the block, for a part's lengths or for joining
-// the parts' lengths.
+// an offset, no memory for the block, for a part's long lengths or for
+// joining the parts' long lengths.
 TEST_F(Faults, ALargeFileIsReadInOrderWhenTheTwoPartReadCannotBeHad) {
   SKIP_IF_STATIC();
-  // Records of 4 bytes, whose lengths outgrow what each part reserves for
-  // them; and of 12, whose lengths fit there, and grow only when joined.
-  std::string tiny, twelve;
-  for (int i = 0; tiny.size() < (std::size_t{6} << 20); ++i) tiny += "q,a\n";
-  for (int i = 0; twelve.size() < (std::size_t{6} << 20); ++i) {
-    twelve += "q" + std::to_string(1000000 + i).substr(1) + ",aaa\n";
-  }
+  // Records of 4 bytes; of long questions, whose lengths are kept aside in
+  // each part; and of short ones up to 4 MiB and long ones after, whose
+  // lengths are kept aside only in the second part and when the parts join.
+  const std::string question(300, 'q');
+  std::string tiny, longs, shortThenLong;
+  while (tiny.size() < (std::size_t{6} << 20)) tiny += "q,a\n";
+  while (longs.size() < (std::size_t{6} << 20)) longs += question + ",a\n";
+  while (shortThenLong.size() < (std::size_t{4} << 20)) shortThenLong += "q,a\n";
+  while (shortThenLong.size() < (std::size_t{6} << 20)) shortThenLong += question + ",a\n";
   struct Case {
     const std::string& file;
     std::string fault;
@@ -213,10 +217,10 @@ TEST_F(Faults, ALargeFileIsReadInOrderWhenTheTwoPartReadCannotBeHad) {
   const Case cases[] = {
       {tiny, "pthread_create:11,pthread_create:11:1"},  // neither the reads nor the parts get one
       {tiny, "pread64:5"},
-      {tiny, "mmap:12"},      // the block of the file
-      {tiny, "mmap:12:1"},    // a part's lengths
-      {tiny, "mremap:12"},    // a part's lengths, growing
-      {twelve, "mremap:12"},  // the lengths of the parts, joined
+      {tiny, "mmap:12"},             // the block of the file
+      {longs, "mmap:12:1"},          // a part's long lengths
+      {longs, "mremap:12"},          // a part's long lengths, growing
+      {shortThenLong, "mmap:12:2"},  // the long lengths of the parts, joined
   };
   Invocation how = Quiz({"-timer", "0"});
   how.input = "\n";

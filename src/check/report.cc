@@ -109,19 +109,24 @@ constexpr EscapeSet UriEscapes = [] {
 }();
 
 // Writes s at at with each byte of escape as %XX; at most three bytes a byte.
+// Each run of bytes kept as they stand is found first and copied at once: a
+// message holds few bytes to escape, most none.
 char* PercentEscape(char* at, std::string_view s, const EscapeSet& escape) {
   static const char hex[] = "0123456789ABCDEF";
-  for (char c : s) {
-    auto b = static_cast<unsigned char>(c);
-    if (!escape[b]) {
-      *at++ = c;
-      continue;
-    }
+  const char* from = s.data();
+  const char* end = from + s.size();
+  for (;;) {
+    const char* kept = from;
+    while (kept != end && !escape[static_cast<unsigned char>(*kept)]) ++kept;
+    std::memcpy(at, from, static_cast<std::size_t>(kept - from));
+    at += kept - from;
+    if (kept == end) return at;
+    auto b = static_cast<unsigned char>(*kept);
     *at++ = '%';
     *at++ = hex[b >> 4];
     *at++ = hex[b & 0xF];
+    from = kept + 1;
   }
-  return at;
 }
 
 std::string Escaped(std::string_view s, const EscapeSet& escape) {

@@ -22,6 +22,10 @@ TEST(Report, EscapesWhatEachFormatMust) {
 
   EXPECT_EQ(check::GithubMessage("50% a:b,c\r\nd"), "50%25 a:b,c%0D%0Ad");
   EXPECT_EQ(check::GithubProperty("50% a:b,c\r\nd"), "50%25 a%3Ab%2Cc%0D%0Ad");
+  // Escapes at either end, and none at all.
+  EXPECT_EQ(check::GithubMessage("%x\n"), "%25x%0A");
+  EXPECT_EQ(check::GithubMessage("plain"), "plain");
+  EXPECT_EQ(check::GithubMessage(""), "");
 
   EXPECT_EQ(check::PathUri("dir/f.csv"), "dir/f.csv");
   EXPECT_EQ(check::PathUri("my quiz #1?.csv"), "my%20quiz%20%231%3F.csv");

@@ -30,15 +30,18 @@ TEST(ProblemList, KeepsProblemsInOrder) {
                                 {"5+5", "10"}, {"", ""}, {"nul\0inside"s, big}, {"last", "1"}}));
 }
 
-// A length is a byte up to 254, and kept aside from 255 on; the first
-// problem's lengths are kept aside whatever they are. Texts at each edge, as
-// questions and as answers, first and later, read back whole.
+// A length is a byte up to 254, and kept in a list of its own from 255 on;
+// the first few problems' lengths are kept aside whatever they are. Texts at
+// each edge, as questions and as answers, among the first problems and
+// again among later ones, read back whole.
 TEST(ProblemList, KeepsTextsAtEveryEdgeOfTheLengthCoding) {
   std::vector<std::pair<std::string, std::string>> problems{{std::string(300, 'f'), "1"}};
-  for (std::size_t n : {0u, 254u, 255u, 256u, 1u << 21}) {
-    const std::string text(n, static_cast<char>('a' + problems.size() / 2));
-    problems.emplace_back(text, "1");
-    problems.emplace_back("q", text);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::size_t n : {0u, 254u, 255u, 256u, 1u << 21}) {
+      const std::string text(n, static_cast<char>('a' + problems.size() / 2));
+      problems.emplace_back(text, "1");
+      problems.emplace_back("q", text);
+    }
   }
   problem::List list;
   for (const auto& [question, answer] : problems) ASSERT_TRUE(list.Append({question, answer}));

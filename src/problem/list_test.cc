@@ -117,4 +117,31 @@ TEST(ProblemList, JoinsAListWhoseTextsLieBehindItsOwn) {
   EXPECT_EQ(whole.begin()->question.data(), at);
 }
 
+// A list joins only texts that lie in its own block, behind its own, with
+// room between for the lengths it will write there; else it refuses, and
+// neither list changes.
+TEST(ProblemList, RefusesToJoinTextsWithoutRoomOrOutsideItsBlock) {
+  platform::Region block;
+  ASSERT_TRUE(block.Reserve(64));
+  char* at = block.data();
+  for (int i = 0; i < 64; ++i) at[i] = static_cast<char>('A' + i % 26);
+  // Nine problems of one byte each, back to back: their lengths are kept
+  // aside, so they need no room between them. A tenth right behind them has
+  // no room for its lengths.
+  problem::List whole(std::span<char>(at, 32));
+  for (int i = 0; i < 18; i += 2) ASSERT_TRUE(whole.Append({{at + i, 1}, {at + i + 1, 1}}));
+  const auto held = Contents(whole);
+  problem::List close(std::span<char>(at + 18, 2));
+  ASSERT_TRUE(close.Append({{at + 18, 1}, {at + 19, 1}}));
+  EXPECT_FALSE(whole.Join(std::move(close)));
+  EXPECT_EQ(Contents(whole), held);
+  EXPECT_EQ(Contents(close), (std::vector<std::pair<std::string, std::string>>{{"S", "T"}}));
+  // Texts past the end of the list's part.
+  problem::List outside(std::span<char>(at + 40, 12));
+  ASSERT_TRUE(outside.Append({{at + 40, 6}, {at + 46, 6}}));
+  EXPECT_FALSE(whole.Join(std::move(outside)));
+  EXPECT_EQ(Contents(whole), held);
+  EXPECT_EQ(outside.size(), 1u);
+}
+
 }  // namespace

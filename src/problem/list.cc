@@ -83,7 +83,7 @@ bool List::Join(List&& later) {
     at += q + a;
   }
   std::size_t rest = later.used - static_cast<std::size_t>(at - later.text);
-  if (rest > 0) std::memmove(text + used, at, rest);
+  std::memmove(text + used, at, rest);
   if (later.longsUsed > 0) {
     std::memcpy(longs.data() + longsUsed, later.longs.data(), later.longsUsed);
   }

@@ -49,12 +49,8 @@ class List {
   // least two bytes beyond the end of what is held (at or beyond it while
   // the list holds fewer than Aside problems), as a file's records do.
   // Returns false, with the list unchanged, when memory runs out. Inline, its
-  // common case first: loading a file appends millions. Forced, and p taken
-  // by value, so that its texts are read where the reader left them: a copy
-  // of p made for a call was read back as a whole before the parts written
-  // had landed, and stalled each append (a fifth more time on a file of short
-  // problems).
-  [[nodiscard, gnu::always_inline]] bool Append(Problem p) {
+  // common case first: loading a file appends millions.
+  [[nodiscard]] bool Append(Problem p) {
     if (count < Aside) return AppendAside(p.question, p.answer);
     std::size_t q = p.question.size(), a = p.answer.size();
     std::size_t end = used + 2 + q + a;

@@ -13,8 +13,13 @@ namespace {
 
 // A record's problem, appended to problems; false when memory runs out.
 // Left to the compiler to call: forced inline into the lean reading loop it
-// took a third longer, for fewer instructions.
-bool Add(List& problems, const csv::Record& record) {
+// took a third longer, for fewer instructions. The append is forced inline
+// here, its problem's texts read where the reader left them: a copy of the
+// problem made for a call was read back whole before the parts written had
+// landed, and stalled each append (a fifth more time on a file of short
+// problems). Here only, not in every caller, whose copies of its branches
+// no test could all take.
+[[gnu::flatten]] bool Add(List& problems, const csv::Record& record) {
   return problems.Append(New(record.Fields()));
 }
 

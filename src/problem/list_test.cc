@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <span>
 #include <string>
 #include <utility>
@@ -142,6 +143,24 @@ TEST(ProblemList, RefusesToJoinTextsWithoutRoomOrOutsideItsBlock) {
   EXPECT_FALSE(whole.Join(std::move(outside)));
   EXPECT_EQ(Contents(whole), held);
   EXPECT_EQ(outside.size(), 1u);
+}
+
+// A list of a part of another list's block fills that part and no more, and
+// hands back none of its pages: they are the owner's.
+TEST(ProblemList, APartNeitherGrowsNorGivesBackItsOwnersMemory) {
+  platform::Region block;
+  ASSERT_TRUE(block.Reserve(64));
+  const std::size_t capacity = block.capacity();
+  char* at = block.data();
+  std::memcpy(at, "abcdef", 6);
+  problem::List part(std::span<char>(at, 4));
+  EXPECT_FALSE(part.Append({{at, 3}, {at + 3, 3}}));  // six bytes of text in a part of four
+  EXPECT_TRUE(part.empty());
+  ASSERT_TRUE(part.Append({{at, 2}, {at + 2, 2}}));
+  part.Shrink();
+  EXPECT_EQ(Contents(part), (std::vector<std::pair<std::string, std::string>>{{"ab", "cd"}}));
+  EXPECT_EQ(block.capacity(), capacity);
+  EXPECT_EQ(std::string(at + 4, 2), "ef");
 }
 
 }  // namespace

@@ -186,13 +186,32 @@ TEST_F(Faults, ProblemsThatOutgrowMemoryEndInTheReport) {
 }
 
 // A FIFO's size is not known: memory for its problems is taken as the bytes
-// come, until there is none.
+// come, until there is none: at a long first question, and at one after ten
+// short problems (the first nine of a list keep their lengths aside).
 TEST_F(Faults, AProblemFileThatOutgrowsMemoryEndsInTheReport) {
   SKIP_IF_STATIC();
-  std::thread writer = FeedFifo("fifo.csv", std::string(200000, 'q') + ",a\n", 200003);
-  Result r = RunWithFaults(Quiz({"-file", "fifo.csv"}), {"QUIZ_TEST_FAIL=mremap:12,mmap:12:1"});
-  writer.join();
-  ExpectReport(r, "", "Error reading CSV: read fifo.csv: cannot allocate memory");
+  const std::string longProblem = std::string(200000, 'q') + ",a\n";
+  std::string tenFirst;
+  for (int i = 0; i < 10; ++i) tenFirst += "q,a\n";
+  struct Case {
+    std::string file;
+    std::string fault;
+  };
+  // The block read into succeeds; then the problems' block where it is first
+  // taken, or where it grows after the ten: by remapping, or on the plain
+  // POSIX path by a new mapping.
+  const Case cases[] = {
+      {longProblem, "mremap:12,mmap:12:1"},
+      {tenFirst + longProblem, "mremap:12,mmap:12:2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    std::thread writer = FeedFifo("fifo.csv", c.file, c.file.size());
+    Result r = RunWithFaults(Quiz({"-file", "fifo.csv"}), {"QUIZ_TEST_FAIL=" + c.fault});
+    writer.join();
+    ExpectReport(r, "", "Error reading CSV: read fifo.csv: cannot allocate memory");
+    std::filesystem::remove(dir + "/fifo.csv");
+  }
 }
 
 // A file large enough to be read in two parts at once is read in order

@@ -82,34 +82,40 @@ void LoadProblems(benchmark::State& state, bench::Kind kind) {
 BENCHMARK_CAPTURE(LoadProblems, short, bench::Kind::Short)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LoadProblems, mixed, bench::Kind::Mixed)->Unit(benchmark::kMillisecond);
 
+// The text in a block of fresh memory, with the byte to spare that a load's
+// block has; nullopt when there is no memory.
+std::optional<platform::Region> FreshCopy(const std::string& text) {
+  platform::Region block;
+  if (!block.Reserve(text.size() + 1)) return std::nullopt;
+  std::memcpy(block.data(), text.data(), text.size());
+  return block;
+}
+
 // The parse of a large file held in memory, in two parts at once, each
 // problem moved to the front of its part, then the parts joined: the load of
 // a large regular file but its read. The copy into fresh memory that each
 // pass needs is not timed. Timed as it passes, and by both threads' time.
-std::optional<problem::List> ParseCopyInParts(const std::string& text, std::size_t middle) {
-  platform::Region block;
-  if (!block.Reserve(text.size() + 1)) return std::nullopt;
-  std::memcpy(block.data(), text.data(), text.size());
-  return problem::ParseInParts(std::move(block), text.size(), middle);
-}
-
 void LoadInParts(benchmark::State& state, bench::Kind kind) {
   const std::string& text = Text(kind);
   // A middle whose next line starts a record, as most guesses of a load
   // find: the first past the half that does.
   std::size_t middle = text.size() / 2;
-  while (middle < text.size() && !ParseCopyInParts(text, middle)) middle += 4096;
+  for (; middle < text.size(); middle += 4096) {
+    std::optional<platform::Region> block = FreshCopy(text);
+    if (!block || problem::ParseInParts(std::move(*block), text.size(), middle)) break;
+  }
   std::size_t problems = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    platform::Region block;
-    if (!block.Reserve(text.size() + 1)) state.SkipWithError("no memory");
-    std::memcpy(block.data(), text.data(), text.size());
+    std::optional<platform::Region> block = FreshCopy(text);
     state.ResumeTiming();
-    std::optional<problem::List> list =
-        problem::ParseInParts(std::move(block), text.size(), middle);
-    if (!list) state.SkipWithError("the generated text does not parse in parts");
-    problems = list ? list->size() : 0;
+    std::optional<problem::List> list;
+    if (block) list = problem::ParseInParts(std::move(*block), text.size(), middle);
+    if (!list) {
+      state.SkipWithError("no memory, or the generated text does not parse in parts");
+      break;
+    }
+    problems = list->size();
   }
   state.counters["problems"] = static_cast<double>(problems);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));

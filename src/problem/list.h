@@ -160,7 +160,7 @@ class List {
   bool borrowed = false;
   std::size_t used = 0;               // bytes of texts and lengths held
   std::size_t aside[2 * Aside] = {};  // the first problems' lengths
-  // The lengths of Long bytes or more but the first problem's, in order.
+  // The lengths of Long bytes or more, in order, but those kept aside.
   platform::Region longs;
   std::size_t longsUsed = 0;  // bytes
   std::size_t count = 0;

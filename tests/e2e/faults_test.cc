@@ -171,8 +171,8 @@ TEST_F(Faults, AFileThatCannotBeMovedAboveTheStandardStreamsIsNotOpened) {
                "Could not open file open problems.csv: too many open files");
 }
 
-// Many problems of long questions: their lengths, kept aside, outgrow their
-// first block.
+// Many problems of long questions: their lengths, in a list of their own,
+// outgrow its first block.
 TEST_F(Faults, ProblemsThatOutgrowMemoryEndInTheReport) {
   SKIP_IF_STATIC();
   std::string many;
@@ -220,9 +220,9 @@ TEST_F(Faults, AProblemFileThatOutgrowsMemoryEndsInTheReport) {
 // joining the parts' long lengths.
 TEST_F(Faults, ALargeFileIsReadInOrderWhenTheTwoPartReadCannotBeHad) {
   SKIP_IF_STATIC();
-  // Records of 4 bytes; of long questions, whose lengths are kept aside in
-  // each part; and of short ones up to 4 MiB and long ones after, whose
-  // lengths are kept aside only in the second part and when the parts join.
+  // Records of 4 bytes; of long questions, whose lengths each part keeps in
+  // a list of their own; and of short ones up to 4 MiB and long ones after,
+  // whose lengths only the second part keeps so, and the parts once joined.
   const std::string question(300, 'q');
   std::string tiny, longs, shortThenLong;
   while (tiny.size() < (std::size_t{6} << 20)) tiny += "q,a\n";

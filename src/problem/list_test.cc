@@ -33,8 +33,8 @@ TEST(ProblemList, KeepsProblemsInOrder) {
 
 // A length is a byte up to 254, and kept in a list of its own from 255 on;
 // the first few problems' lengths are kept aside whatever they are. Texts at
-// each edge, as questions and as answers, among the first problems and
-// again among later ones, read back whole.
+// each edge, as questions, as answers and as both, among the first problems
+// and again among later ones, read back whole.
 TEST(ProblemList, KeepsTextsAtEveryEdgeOfTheLengthCoding) {
   std::vector<std::pair<std::string, std::string>> problems{{std::string(300, 'f'), "1"}};
   for (int pass = 0; pass < 2; ++pass) {
@@ -42,6 +42,7 @@ TEST(ProblemList, KeepsTextsAtEveryEdgeOfTheLengthCoding) {
       const std::string text(n, static_cast<char>('a' + problems.size() / 2));
       problems.emplace_back(text, "1");
       problems.emplace_back("q", text);
+      problems.emplace_back(text, text);
     }
   }
   problem::List list;

@@ -7,7 +7,9 @@
 #include <optional>
 #include <ostream>
 #include <random>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -25,12 +27,18 @@ void PrintTo(const Pair& p, std::ostream* os) {
       << testing::PrintToString(p.second);
 }
 
-// The records, or nullopt where the lean reader stops.
+// The records, or nullopt where the lean reader stops; read as a large
+// file's parts are, plain records in runs between the others.
 std::optional<Pairs> Lean(std::string text, std::size_t minFields = 2) {
   auto breaks = static_cast<std::int64_t>(std::count(text.begin(), text.end(), '\n'));
   csv::LeanReader reader(text, minFields);
   Pairs pairs;
+  auto take = [&](std::span<const std::string_view> fields, std::int64_t line) {
+    pairs.push_back({line, std::string(fields[0]), std::string(fields[1])});
+    return true;
+  };
   for (;;) {
+    EXPECT_TRUE(reader.ReadPlain(take));
     switch (reader.Next()) {
       case csv::Outcome::End:
         EXPECT_EQ(reader.Breaks(), breaks) << "every line feed is counted once";
@@ -103,6 +111,40 @@ TEST(LeanReader, StopsAtAnythingButWellFormedRecords) {
   EXPECT_EQ(Lean("\njust one\n", 1), (Pairs{{2, "just one", ""}}));
 }
 
+std::string Times(int n, std::string_view s) {
+  std::string text;
+  for (int i = 0; i < n; ++i) text += s;
+  return text;
+}
+
+// Texts of many blocks of 64 bytes, where the lean reader reads plain records
+// from the scan alone, and what breaks such a run.
+TEST(LeanReader, ReadsRunsOfPlainRecordsAsTheExactReaderDoes) {
+  const std::string longRecord = std::string(100, 'q') + "," + std::string(70, 'a') + "\n";
+  const struct {
+    std::string text;
+    std::size_t minFields;
+  } cases[] = {
+      {Times(20, "5+5,10\r\n"), 2},
+      {Times(20, "one\r\n\r\n\n"), 1},
+      {Times(20, "\rq,a\n"), 2},
+      {Times(20, "q,a,\r\n"), 2},
+      {Times(5, longRecord) + Times(20, ",\n"), 2},
+      {Times(20, "q,a\n") + "\"x,\ny\",z\n" + Times(20, "q,\"a\"\n"), 2},
+      {Times(20, "q,a\n") + "last,one", 2},
+  };
+  for (const auto& [text, minFields] : cases) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    std::optional<Pairs> want = Exact(text, minFields);
+    ASSERT_TRUE(want);
+    EXPECT_EQ(Lean(text, minFields), want);
+  }
+  for (const std::string& text : {Times(20, "q,a\n") + "q,a,b\n", Times(20, "q,a\n") + "q\"\n"}) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    EXPECT_FALSE(Lean(text));
+  }
+}
+
 // Random texts of the pieces that matter: the lean reader yields what the
 // exact one does where that one finds no fault, and stops where it finds one.
 TEST(LeanReader, AgreesWithTheExactReader) {
@@ -117,16 +159,19 @@ TEST(LeanReader, AgreesWithTheExactReader) {
       "q,a\n",
       "\"x\ny\",z\n",
       "0123456789012345678901234567890123456789",
+      "q,a,b\n",
+      "a longer question than most: of more than a block's 64 bytes,and its answer\r\n",
       "\"a quoted field, with \"\"quotes\"\" and\r\na line break\",b\n",
   };
   std::mt19937 random(2026);
   std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
-  std::uniform_int_distribution<int> length(0, 12);
+  std::uniform_int_distribution<int> length(0, 40);
   for (int n = 0; n < 20000; ++n) {
     std::string text;
     for (int k = length(random); k > 0; --k) text += pieces[piece(random)];
+    std::size_t minFields = n % 2 == 0 ? 1 : 2;
     SCOPED_TRACE(testing::PrintToString(text));
-    ASSERT_EQ(Lean(text), Exact(text));
+    ASSERT_EQ(Lean(text, minFields), Exact(text, minFields));
   }
 }
 

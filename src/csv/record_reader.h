@@ -80,6 +80,17 @@ class Reader {
   // again.
   [[nodiscard]] Outcome Next();
 
+  // Reads on, from where Next left off, the records that are lines of
+  // unquoted fields, as nearly every record of a large file is: from the scan
+  // alone, a record being its commas and its line feed. Hands each to
+  // take(fields, line), fields the first two as Fields() holds them, and
+  // stops before anything else (an empty line, a quoted field, a record of
+  // another width, the text's last few bytes), for Next to read as it reads
+  // any record. false when take is, which ends the reading. Lean readers
+  // only, once a first record is read.
+  template <typename Take>
+  bool ReadPlain(Take&& take) requires(!exact);
+
   // The first two fields of the record; the second is empty in a record of
   // one field.
   [[nodiscard]] std::string_view First() const;
@@ -228,6 +239,57 @@ class Reader {
   std::optional<Place> faultPlace;
   std::optional<Fault> faultKind;
 };
+
+template <Detail D>
+template <typename Take>
+bool Reader<D>::ReadPlain(Take&& take) requires(!exact) {
+  // Everything in locals, a block of 64 bytes at a time: take stores
+  // through char pointers, which would have any member loaded again.
+  char* p = pos;  // the start of the record being read
+  if (width == 0 || end - p < 64) return true;
+  const std::size_t fields = width;
+  std::int64_t line = breaks;
+  char* base = p;
+  std::uint64_t left = Specials(base);  // those at or after the place read
+  bool taken = true;
+  for (;;) {
+    // An empty line, or one that may be: a carriage return alone is one.
+    if (*p == '\n' || *p == '\r') break;
+    std::string_view two[2];
+    char* fieldStart = p;
+    std::size_t n = 0;
+    char* s;
+    for (;;) {
+      while (left == 0) {
+        base += 64;
+        if (end - base < 64) goto out;
+        left = Specials(base);
+      }
+      s = base + __builtin_ctzll(left);
+      left &= left - 1;
+      if (*s != ',') break;
+      if (n < 2) two[n] = {fieldStart, static_cast<std::size_t>(s - fieldStart)};
+      ++n;
+      fieldStart = s + 1;
+    }
+    if (*s != '\n' || n + 1 != fields) break;
+    // A carriage return before the line feed belongs to the line end.
+    char* fieldEnd = s;
+    if (fieldEnd > fieldStart && fieldEnd[-1] == '\r') --fieldEnd;
+    if (n < 2) two[n] = {fieldStart, static_cast<std::size_t>(fieldEnd - fieldStart)};
+    ++line;
+    p = s + 1;
+    if (!take(std::span<const std::string_view>(two), line)) {
+      taken = false;
+      break;
+    }
+  }
+out:
+  pos = p;
+  breaks = line;
+  scanner = Scanner(p, end);
+  return taken;
+}
 
 using ExactReader = Reader<Detail::Exact>;
 using LeanReader = Reader<Detail::Lean>;

@@ -103,7 +103,11 @@ template <typename Part>
 void ParsePart(std::span<char> text, std::size_t minFields, PartRead<Part>& read) {
   LeanReader records(text, minFields);
   if (!read.part.Reserve(text.size())) return;
+  auto take = [&](std::span<const std::string_view> fields, std::int64_t line) {
+    return read.part.Take(Record(fields, line));
+  };
   for (;;) {
+    if (!records.ReadPlain(take)) return;
     switch (records.Next()) {
       case Outcome::End:
         read.width = records.Width();

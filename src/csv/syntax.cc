@@ -101,11 +101,13 @@ bool UseScan(Scan scan) {
   return true;
 }
 
+std::uint64_t Specials(const char* p) { return classify.load(std::memory_order_relaxed)(p); }
+
 void Scanner::Load(char* p) {
   blockBase = p;
   blockEnd = end - p >= 64 ? p + 64 : end;
   if (blockEnd - p == 64) {
-    specials = classify.load(std::memory_order_relaxed)(p);
+    specials = Specials(p);
     return;
   }
   std::uint64_t mask = 0;

@@ -23,6 +23,10 @@ enum class Scan { Bytes, Sse2, Avx2 };
 // this processor cannot.
 bool UseScan(Scan scan);
 
+// The bytes of the 64 at p that matter to the syntax: bit i is set when p[i]
+// is a comma, a double quote or a line feed.
+[[nodiscard]] std::uint64_t Specials(const char* p);
+
 // Finds, in a text, the bytes that matter to the syntax: comma, double quote
 // and line feed. Classifies the text a block of 64 bytes at a time.
 class Scanner {

@@ -93,6 +93,7 @@ TEST(ExactReader, UnquotesQuotedFields) {
       {"\"a\n\n\r\nb\",c\n", {{"a\n\n\nb", "c"}}},  // empty lines inside a field are content
       {"\"a\r\r\nb\",c\n", {{"a\r\nb", "c"}}},
       {"\"a\rb\",c\n", {{"a\rb", "c"}}},
+      {"\"a\"\"\r\nb\"\"\",c\n", {{"a\"\nb\"", "c"}}},
       {"\"x\"\r\n", {{"x"}}},
       {"\"q\",\"a\"", {{"q", "a"}}},
       {"q,\"a\"\r", {{"q", "a"}}},

@@ -14,17 +14,20 @@
 
 namespace {
 
-// The first two fields of a record, and the line it starts on.
+// The first two fields of a record, the line it starts on, how many bytes
+// it takes and whether it is plain.
 struct Pair {
   std::int64_t line;
   std::string first, second;
+  std::size_t bytes;
+  bool plain;
   bool operator==(const Pair&) const = default;
 };
 using Pairs = std::vector<Pair>;
 
 void PrintTo(const Pair& p, std::ostream* os) {
   *os << p.line << ": " << testing::PrintToString(p.first) << ", "
-      << testing::PrintToString(p.second);
+      << testing::PrintToString(p.second) << " (" << p.bytes << (p.plain ? " plain)" : ")");
 }
 
 // The records, or nullopt where the lean reader stops; read as a large
@@ -33,8 +36,9 @@ std::optional<Pairs> Lean(std::string text, std::size_t minFields = 2) {
   auto breaks = static_cast<std::int64_t>(std::count(text.begin(), text.end(), '\n'));
   csv::LeanReader reader(text, minFields);
   Pairs pairs;
-  auto take = [&](std::span<const std::string_view> fields, std::int64_t line) {
-    pairs.push_back({line, std::string(fields[0]), std::string(fields[1])});
+  auto take = [&](std::span<const std::string_view> fields, std::int64_t line,
+                  std::span<char> bytes) {
+    pairs.push_back({line, std::string(fields[0]), std::string(fields[1]), bytes.size(), true});
     return true;
   };
   for (;;) {
@@ -47,8 +51,8 @@ std::optional<Pairs> Lean(std::string text, std::size_t minFields = 2) {
         EXPECT_EQ(reader.Next(), csv::Outcome::Error) << "a stop must stay";
         return std::nullopt;
       case csv::Outcome::Record:
-        pairs.push_back(
-            {reader.StartLine(), std::string(reader.First()), std::string(reader.Second())});
+        pairs.push_back({reader.StartLine(), std::string(reader.First()),
+                         std::string(reader.Second()), reader.Bytes().size(), reader.Plain()});
         break;
     }
   }
@@ -65,7 +69,8 @@ std::optional<Pairs> Exact(std::string text, std::size_t minFields = 2) {
       case csv::Outcome::Record: {
         auto f = reader.Fields();
         pairs.push_back({reader.StartLine(), std::string(f[0]),
-                         std::string(f.size() > 1 ? f[1] : std::string_view())});
+                         std::string(f.size() > 1 ? f[1] : std::string_view()),
+                         reader.Bytes().size(), reader.Plain()});
         break;
       }
     }
@@ -108,7 +113,7 @@ TEST(LeanReader, StopsAtAnythingButWellFormedRecords) {
     EXPECT_FALSE(Exact(text));
     EXPECT_FALSE(Lean(text));
   }
-  EXPECT_EQ(Lean("\njust one\n", 1), (Pairs{{2, "just one", ""}}));
+  EXPECT_EQ(Lean("\njust one\n", 1), (Pairs{{2, "just one", "", 9, true}}));
 }
 
 std::string Times(int n, std::string_view s) {

@@ -19,14 +19,16 @@ namespace csv {
 // and the line it starts on. A record read in order (by the exact reader)
 // also has, for each field, its offset in the stream and whether the stream
 // holds it as its value; and, for a consumer that keeps places, the place of
-// any of its bytes. A record of a part of a large file (lean) has no more
-// than its fields and line.
+// any of its bytes. A record of a part of a large file (lean) has, besides
+// its fields and line, its bytes in the part.
 class Record {
  public:
   Record() = default;
-  // A record of a lean reader.
-  Record(std::span<const std::string_view> fields, std::int64_t line)
-      : fields(fields), line(line) {}
+  // A record of a lean reader: its fields, its line, its bytes, and whether
+  // it is plain.
+  Record(std::span<const std::string_view> fields, std::int64_t line, std::span<char> bytes,
+         bool plain)
+      : fields(fields), line(line), bytes(bytes), plain(plain) {}
   // The record reader holds, read from a block whose first byte lies at
   // blockOffset in the stream.
   Record(const ExactReader& reader, const char* block, std::uint64_t blockOffset)
@@ -39,6 +41,14 @@ class Record {
   [[nodiscard]] std::span<const std::string_view> Fields() const { return fields; }
   // The line the record starts on; the stream's first line is 1.
   [[nodiscard]] std::int64_t Line() const { return line; }
+
+  // Lean only: the record's bytes in its part of the file, from its first to
+  // past its line end, or to the end of the file; its fields, unquoted in
+  // place, lie within them.
+  [[nodiscard]] std::span<char> Bytes() const { return bytes; }
+  // Lean only: whether none of its fields was quoted, so that its bytes are
+  // its fields as written, between commas, and a line end.
+  [[nodiscard]] bool Plain() const { return plain; }
 
   // Read in order only: where a field's value starts in the stream, in bytes
   // from where the reading began (a quoted field's, past its opening quote).
@@ -72,6 +82,8 @@ class Record {
  private:
   std::span<const std::string_view> fields;
   std::int64_t line = 0;
+  std::span<char> bytes;
+  bool plain = false;
   const ExactReader* reader = nullptr;
   const char* block = nullptr;
   std::uint64_t blockOffset = 0;

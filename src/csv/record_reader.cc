@@ -20,7 +20,8 @@ Outcome Reader<D>::Next() {
     pos += lineEnd;
   }
   startLine = breaks + 1;
-  lineStart = pos;
+  lineStart = recordStart = pos;
+  quoted = false;
   count = 0;
   if constexpr (exact) {
     fields.clear();
@@ -110,6 +111,7 @@ Outcome Reader<D>::ParseRecord() {
       return Outcome::Record;
     }
 
+    quoted = true;
     char* content = p + 1;
     char* search = content;
     // Where the search for the closing quote began on the line read last:

@@ -83,7 +83,8 @@ class Reader {
   // Reads on, from where Next left off, the records that are lines of
   // unquoted fields, as nearly every record of a large file is: from the scan
   // alone, a record being its commas and its line feed. Hands each to
-  // take(fields, line), fields the first two as Fields() holds them, and
+  // take(fields, line, bytes), fields the first two as Fields() holds them
+  // and bytes as Bytes() would be (such a record is Plain()), and
   // stops before anything else (an empty line, a quoted field, a record of
   // another width, the text's last few bytes), for Next to read as it reads
   // any record. false when take is, which ends the reading. Lean readers
@@ -99,6 +100,12 @@ class Reader {
   [[nodiscard]] std::size_t Width() const { return width; }
   // The line on which the last record began; the text's first line is 1.
   [[nodiscard]] std::int64_t StartLine() const { return startLine; }
+  // The bytes of the last record, from its first to past its line end, or
+  // to the end of the text; its fields, unquoted in place, lie within them.
+  [[nodiscard]] std::span<char> Bytes() const { return {recordStart, pos}; }
+  // Whether none of the last record's fields was quoted: its bytes are its
+  // fields between commas, and a line end.
+  [[nodiscard]] bool Plain() const { return !quoted; }
   // The line feeds read so far: after End, those of the whole text.
   [[nodiscard]] std::int64_t Breaks() const { return breaks; }
 
@@ -208,6 +215,8 @@ class Reader {
   Scanner scanner;
   std::int64_t breaks = 0;    // the line feeds read so far
   char* lineStart = nullptr;  // the start of the line read last
+  char* recordStart = nullptr;
+  bool quoted = false;  // a field of the record
   std::int64_t startLine = 0;
   const char* recordEnd = nullptr;  // exact readers only
   std::size_t width = 0;
@@ -249,8 +258,11 @@ bool Reader<D>::ReadPlain(Take&& take) requires(!exact) {
   if (width == 0 || end - p < 64) return true;
   const std::size_t fields = width;
   std::int64_t line = breaks;
-  char* base = p;
-  std::uint64_t left = Specials(base);  // those at or after the place read
+  // The block read, its bytes that matter, and those of them at or after
+  // the place read.
+  char* base;
+  std::uint64_t block = scanner.BlockAt(p, base);
+  std::uint64_t left = block & (~std::uint64_t{0} << (p - base));
   bool taken = true;
   for (;;) {
     // An empty line, or one that may be: a carriage return alone is one.
@@ -261,9 +273,9 @@ bool Reader<D>::ReadPlain(Take&& take) requires(!exact) {
     char* s;
     for (;;) {
       while (left == 0) {
+        if (end - base < 128) goto out;
         base += 64;
-        if (end - base < 64) goto out;
-        left = Specials(base);
+        block = left = Specials(base);
       }
       s = base + __builtin_ctzll(left);
       left &= left - 1;
@@ -278,8 +290,9 @@ bool Reader<D>::ReadPlain(Take&& take) requires(!exact) {
     if (fieldEnd > fieldStart && fieldEnd[-1] == '\r') --fieldEnd;
     if (n < 2) two[n] = {fieldStart, static_cast<std::size_t>(fieldEnd - fieldStart)};
     ++line;
+    char* start = p;
     p = s + 1;
-    if (!take(std::span<const std::string_view>(two), line)) {
+    if (!take(std::span<const std::string_view>(two), line, std::span<char>(start, p))) {
       taken = false;
       break;
     }
@@ -287,7 +300,13 @@ bool Reader<D>::ReadPlain(Take&& take) requires(!exact) {
 out:
   pos = p;
   breaks = line;
-  scanner = Scanner(p, end);
+  // Where the record to read next starts in the block read last, the scan
+  // goes on from it; else from the record's start.
+  if (p >= base) {
+    scanner.Resume(base, block);
+  } else {
+    scanner = Scanner(p, end);
+  }
   return taken;
 }
 

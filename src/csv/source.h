@@ -61,7 +61,8 @@ concept Consumer = requires(C c, const Record& record, const Ending& ending) {
 //     ends the reading.
 //   Part: the records of one part of the file, made from the part's text,
 //     which holds them: Reserve(text bytes), then Take(record) for each
-//     record (lean: its fields and line), either false when memory runs out.
+//     record (lean: its fields, line and bytes), either false when memory
+//     runs out.
 //     The two parts are filled at once, each on a thread of its own.
 //   bool Join(platform::Region file, Part first, Part second): both parts,
 //     in order, and the block of the whole file, which holds their texts;
@@ -103,9 +104,8 @@ template <typename Part>
 void ParsePart(std::span<char> text, std::size_t minFields, PartRead<Part>& read) {
   LeanReader records(text, minFields);
   if (!read.part.Reserve(text.size())) return;
-  auto take = [&](std::span<const std::string_view> fields, std::int64_t line) {
-    return read.part.Take(Record(fields, line));
-  };
+  auto take = [&](std::span<const std::string_view> fields, std::int64_t line,
+                  std::span<char> bytes) { return read.part.Take(Record(fields, line, bytes, true)); };
   for (;;) {
     if (!records.ReadPlain(take)) return;
     switch (records.Next()) {
@@ -115,7 +115,10 @@ void ParsePart(std::span<char> text, std::size_t minFields, PartRead<Part>& read
         return;
       case Outcome::Error: return;
       case Outcome::Record:
-        if (!read.part.Take(Record(records.Fields(), records.StartLine()))) return;
+        if (!read.part.Take(
+                Record(records.Fields(), records.StartLine(), records.Bytes(), records.Plain()))) {
+          return;
+        }
         break;
     }
   }

@@ -47,6 +47,23 @@ class Scanner {
     }
   }
 
+  // For a reader that reads on with the masks itself: the block of 64 bytes
+  // that holds p, the one loaded last if it does, else one loaded at p, which
+  // 64 bytes of text must follow. Its first byte goes to base; returns the
+  // bits of the bytes in it that matter.
+  std::uint64_t BlockAt(char* p, char*& base) {
+    if (p < blockBase || p >= blockEnd || blockEnd - blockBase < 64) Load(p);
+    base = blockBase;
+    return specials;
+  }
+  // Takes back from such a reader the block of 64 bytes at base, and the bits
+  // of the bytes in it that matter, as the one loaded last.
+  void Resume(char* base, std::uint64_t bits) {
+    blockBase = base;
+    blockEnd = base + 64;
+    specials = bits;
+  }
+
  private:
   void Load(char* p);
 

@@ -7,89 +7,67 @@
 
 namespace problem {
 
-// Any text, from anywhere, short ones in a few steps.
-void List::MoveAny(char* to, std::string_view s) {
-  const char* from = s.data();
-  std::size_t n = s.size();
-  // Every load comes before any store, so that an overlap cannot hurt, and
-  // nothing is written past the text's end.
-  if (n >= 8 && n <= 16) {
-    std::uint64_t head, tail;
-    std::memcpy(&head, from, 8);
-    std::memcpy(&tail, from + n - 8, 8);
-    std::memcpy(to, &head, 8);
-    std::memcpy(to + n - 8, &tail, 8);
-  } else if (n >= 4 && n < 8) {
-    std::uint32_t head, tail;
-    std::memcpy(&head, from, 4);
-    std::memcpy(&tail, from + n - 4, 4);
-    std::memcpy(to, &head, 4);
-    std::memcpy(to + n - 4, &tail, 4);
-  } else if (n > 0 && n < 4) {
-    char first = from[0], middle = from[n / 2], last = from[n - 1];
-    to[0] = first;
-    to[n / 2] = middle;
-    to[n - 1] = last;
-  } else if (n > 16 && to != from) {
-    std::memmove(to, from, n);
-  }
-}
-
-bool List::AppendAside(std::string_view question, std::string_view answer) {
-  std::size_t q = question.size(), a = answer.size();
-  if (used + q + a > room && !GrowText(used + q + a)) return false;
-  MoveAny(text + used, question);
-  MoveAny(text + used + q, answer);
-  used += q + a;
-  aside[2 * count] = q;
-  aside[2 * count + 1] = a;
+bool List::Append(Problem p) {
+  std::size_t q = p.question.size(), a = p.answer.size();
+  std::size_t end = used + Head + q + a;
+  if ((end > room && !GrowText(end)) || !KeepLong(q, a)) return false;
+  char* at = text + used;
+  WriteHead(at, q, a);
+  std::memcpy(at + Head, p.question.data(), q);
+  std::memcpy(at + Head + q, p.answer.data(), a);
+  used = end;
   ++count;
   return true;
 }
 
+bool List::Pack(std::span<char> record, Problem p) {
+  std::size_t q = p.question.size(), a = p.answer.size();
+  if (Head + q + a > record.size() || !KeepLong(q, a)) return false;
+  // The texts move on by a byte or two, or back, within the record's bytes:
+  // the answer first, since the question's new place may cover where it
+  // lay; the head goes where the question began.
+  char* at = record.data();
+  std::memmove(at + Head + q, p.answer.data(), a);
+  std::memmove(at + Head, p.question.data(), q);
+  WriteHead(at, q, a);
+  std::memset(at + Head + q + a, '\n', record.size() - (Head + q + a));
+  return true;
+}
+
 bool List::KeepLong(std::size_t q, std::size_t a) {
+  if (q < Long && a < Long) return true;
   std::size_t n = (q >= Long ? 1u : 0u) + (a >= Long ? 1u : 0u);
   if (!longs.Reserve(longsUsed + n * sizeof(std::size_t))) return false;
-  auto* at = reinterpret_cast<std::size_t*>(longs.data() + longsUsed);
-  if (q >= Long) *at++ = q;
-  if (a >= Long) *at = a;
+  auto* to = reinterpret_cast<std::size_t*>(longs.data() + longsUsed);
+  if (q >= Long) *to++ = q;
+  if (a >= Long) *to = a;
   longsUsed += n * sizeof(std::size_t);
   return true;
 }
 
+void List::WriteHead(char* at, std::size_t q, std::size_t a) {
+  at[0] = '"';
+  at[1] = static_cast<char>(q < Long ? q : Long);
+  at[2] = static_cast<char>(a < Long ? a : Long);
+}
+
 bool List::Join(List&& later) {
+  auto end = reinterpret_cast<std::uintptr_t>(text) + used;
+  auto from = reinterpret_cast<std::uintptr_t>(later.text);
   if (later.count == 0) {
     later = List();
     return true;
   }
-  // Of later's problems whose lengths it keeps aside, those that come
-  // after this list's own first Aside problems have their lengths written
-  // before their texts, in the room behind the texts held.
-  std::size_t laterAside = std::min(later.count, Aside);
-  std::size_t written = laterAside - std::min(laterAside, Aside - std::min(count, Aside));
-  auto to = reinterpret_cast<std::uintptr_t>(text + used + 2 * written);
-  auto from = reinterpret_cast<std::uintptr_t>(later.text);
-  if (from < to || from + later.used > reinterpret_cast<std::uintptr_t>(text + room) ||
-      !longs.Reserve(longsUsed + 2 * written * sizeof(std::size_t) + later.longsUsed)) {
+  if (from < end || from + later.used > reinterpret_cast<std::uintptr_t>(text) + room ||
+      !LineEndsOnly(text + used, later.text) || !longs.Reserve(longsUsed + later.longsUsed)) {
     return false;
   }
-  // Appended one by one, then the rest of later's bytes, lengths and texts
-  // as they stand, behind them; the list of long lengths likewise. Nothing
-  // here can fail: the room is there.
-  const char* at = later.text;
-  for (std::size_t i = 0; i < laterAside; ++i) {
-    std::size_t q = later.aside[2 * i], a = later.aside[2 * i + 1];
-    (void)Append({{at, q}, {at + q, a}});
-    at += q + a;
-  }
-  std::size_t rest = later.used - static_cast<std::size_t>(at - later.text);
-  std::memmove(text + used, at, rest);
   if (later.longsUsed > 0) {
     std::memcpy(longs.data() + longsUsed, later.longs.data(), later.longsUsed);
   }
-  used += rest;
+  used = from + later.used - reinterpret_cast<std::uintptr_t>(text);
   longsUsed += later.longsUsed;
-  count += later.count - laterAside;
+  count += later.count;
   later = List();
   return true;
 }
@@ -113,22 +91,36 @@ void List::Shrink() {
 }
 
 void List::Iterator::Load() {
-  const char* at = next;
-  std::size_t q, a;
-  if (asideLeft > 0) {
-    q = aside[0];
-    a = aside[1];
-    aside += 2;
-    --asideLeft;
-  } else {
-    q = static_cast<unsigned char>(at[0]);
-    a = static_cast<unsigned char>(at[1]);
+  // Line ends before the entry: no entry starts with one.
+  const char* at = SkipLineEnds(next, end);
+  if (*at == '"') {
+    std::size_t q = static_cast<unsigned char>(at[1]);
+    std::size_t a = static_cast<unsigned char>(at[2]);
     if (q == Long) q = *longs++;
     if (a == Long) a = *longs++;
-    at += 2;
+    at += Head;
+    current = {{at, q}, {at + q, a}};
+    next = at + q + a;
+    return;
   }
-  current = {{at, q}, {at + q, a}};
-  next = at + q + a;
+  // A record as written: its question ends at its first comma, its answer
+  // at the next comma or at the line's end, which may be the end of the
+  // entries.
+  const char* comma =
+      static_cast<const char*>(std::memchr(at, ',', static_cast<std::size_t>(end - at)));
+  const char* answer = comma + 1;
+  const char* stop = answer;
+  while (stop != end && *stop != ',' && *stop != '\n') ++stop;
+  const char* answerEnd = stop;
+  if (stop == end || *stop == '\n') {
+    if (answerEnd > answer && answerEnd[-1] == '\r') --answerEnd;
+  } else {
+    const void* lineEnd = std::memchr(stop, '\n', static_cast<std::size_t>(end - stop));
+    stop = lineEnd ? static_cast<const char*>(lineEnd) : end;
+  }
+  current = {{at, static_cast<std::size_t>(comma - at)},
+             {answer, static_cast<std::size_t>(answerEnd - answer)}};
+  next = stop == end ? end : stop + 1;
 }
 
 }  // namespace problem

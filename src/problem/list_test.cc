@@ -20,7 +20,7 @@ TEST(ProblemList, KeepsProblemsInOrder) {
   using namespace std::string_literals;
   problem::List list;
   EXPECT_TRUE(list.empty());
-  const std::string big(100000, 'b');  // a length kept aside
+  const std::string big(100000, 'b');  // a long length
   ASSERT_TRUE(list.Append({"5+5", "10"}));
   ASSERT_TRUE(list.Append({"", ""}));
   ASSERT_TRUE(list.Append({"nul\0inside"s, big}));
@@ -31,19 +31,15 @@ TEST(ProblemList, KeepsProblemsInOrder) {
                                 {"5+5", "10"}, {"", ""}, {"nul\0inside"s, big}, {"last", "1"}}));
 }
 
-// A length is a byte up to 254, and kept in a list of its own from 255 on;
-// the first few problems' lengths are kept aside whatever they are. Texts at
-// each edge, as questions, as answers and as both, among the first problems
-// and again among later ones, read back whole.
+// A length is a byte up to 254, and kept in a list of its own from 255 on.
+// Texts at each edge, as questions, as answers and as both, read back whole.
 TEST(ProblemList, KeepsTextsAtEveryEdgeOfTheLengthCoding) {
   std::vector<std::pair<std::string, std::string>> problems{{std::string(300, 'f'), "1"}};
-  for (int pass = 0; pass < 2; ++pass) {
-    for (std::size_t n : {0u, 254u, 255u, 256u, 1u << 21}) {
-      const std::string text(n, static_cast<char>('a' + problems.size() / 2));
-      problems.emplace_back(text, "1");
-      problems.emplace_back("q", text);
-      problems.emplace_back(text, text);
-    }
+  for (std::size_t n : {0u, 254u, 255u, 256u, 1u << 21}) {
+    const std::string text(n, static_cast<char>('a' + problems.size() / 2));
+    problems.emplace_back(text, "1");
+    problems.emplace_back("q", text);
+    problems.emplace_back(text, text);
   }
   problem::List list;
   for (const auto& [question, answer] : problems) ASSERT_TRUE(list.Append({question, answer}));
@@ -58,110 +54,106 @@ TEST(ProblemList, KeepsTextsAtEveryEdgeOfTheLengthCoding) {
   }
 }
 
-TEST(ProblemList, CompactsTextsThatLieInItsOwnBlock) {
-  // As the file reader does: the fields lie in the block, after what is held.
-  const std::string file = "5+5,10\n\"a\",b,c\n";
-  platform::Region block;
-  ASSERT_TRUE(block.Reserve(file.size()));
-  file.copy(block.data(), file.size());
-  const char* at = block.data();
-  problem::List list(std::move(block));
-  ASSERT_TRUE(list.Append({{at, 3}, {at + 4, 2}}));
-  ASSERT_TRUE(list.Append({{at + 8, 1}, {at + 11, 1}}));
-  EXPECT_EQ(Contents(list),
-            (std::vector<std::pair<std::string, std::string>>{{"5+5", "10"}, {"a", "b"}}));
-  EXPECT_EQ(list.begin()->question.data(), at);  // held in place, not copied elsewhere
-}
-
-// Texts of every short length, moved from just behind their place and up to
-// the block's very end, where a move of 16 bytes at once would read past it.
-TEST(ProblemList, CompactsShortTextsUpToTheEndOfItsBlock) {
-  std::string file, expected;
-  std::vector<std::pair<std::size_t, std::size_t>> fields;  // start, length
-  for (std::size_t n = 0; n <= 20; ++n) {
-    for (std::size_t i = 0; i < n; ++i) file += static_cast<char>('a' + (n + i) % 26);
-    fields.emplace_back(file.size() - n, n);
-    file += ',';
+// A block that holds a file, as the file reader leaves it.
+struct File {
+  explicit File(const std::string& text) {
+    EXPECT_TRUE(block.Reserve(text.size() + 1));
+    text.copy(block.data(), text.size());
+    at = block.data();
+  }
+  // The bytes at [from, to), and a problem of the texts at the offsets given.
+  std::span<char> Bytes(std::size_t from, std::size_t to) const { return {at + from, to - from}; }
+  problem::Problem P(std::size_t q, std::size_t qSize, std::size_t a, std::size_t aSize) const {
+    return {{at + q, qSize}, {at + a, aSize}};
   }
   platform::Region block;
-  ASSERT_TRUE(block.Reserve(file.size()));
-  // The last field ends where the block ends.
-  const std::size_t offset = block.capacity() - file.size() + 1;
-  file.copy(block.data() + offset, file.size() - 1);
-  char* at = block.data() + offset;
-  problem::List list(std::move(block));
-  std::vector<std::pair<std::string, std::string>> want;
-  for (std::size_t i = 0; i + 1 < fields.size(); i += 2) {
-    std::string_view q(at + fields[i].first, fields[i].second);
-    std::string_view a(at + fields[i + 1].first, fields[i + 1].second);
-    want.emplace_back(q, a);
-    ASSERT_TRUE(list.Append({q, a}));
-  }
-  EXPECT_EQ(Contents(list), want);
+  char* at;
+};
+
+// Records as the file reader hands them on: plain ones stay as they stand,
+// quoted ones are packed into their own bytes, and the line ends between
+// them (empty lines, a CR LF) are passed over; the last record may end
+// without a line end, or with a carriage return that ends the text.
+TEST(ProblemList, KeepsRecordsInTheirOwnBytes) {
+  //                  0         1            2
+  //                  0123456 789 0123456789 012345 6789
+  const std::string text = "5+5,10\r\n\n\"a,b\",c,d\r\n\r\nq,a,b\nq,\"x\"";
+  File f(text);
+  problem::List list(std::move(f.block));
+  ASSERT_TRUE(list.Keep(f.Bytes(0, 8), f.P(0, 3, 4, 2), true));
+  ASSERT_TRUE(list.Keep(f.Bytes(9, 20), f.P(10, 3, 15, 1), false));
+  ASSERT_TRUE(list.Keep(f.Bytes(22, 28), f.P(22, 1, 24, 1), true));
+  ASSERT_TRUE(list.Keep(f.Bytes(28, 33), f.P(28, 1, 31, 1), false));  // packed, it fills them
+  list.Shrink();
+  EXPECT_EQ(list.size(), 4u);
+  EXPECT_EQ(Contents(list), (std::vector<std::pair<std::string, std::string>>{
+                                {"5+5", "10"}, {"a,b", "c"}, {"q", "a"}, {"q", "x"}}));
+  EXPECT_EQ(list.begin()->question.data(), f.at);  // in place, not copied elsewhere
+
+  File last("x,y\r");
+  problem::List ending(std::move(last.block));
+  ASSERT_TRUE(ending.Keep(last.Bytes(0, 4), last.P(0, 1, 2, 1), true));
+  EXPECT_EQ(Contents(ending), (std::vector<std::pair<std::string, std::string>>{{"x", "y"}}));
 }
 
-TEST(ProblemList, JoinsAListWhoseTextsLieBehindItsOwn) {
-  const std::string file = "5+5,10\n\"a\",b\n";
-  platform::Region block;
-  ASSERT_TRUE(block.Reserve(file.size()));
-  file.copy(block.data(), file.size());
-  char* at = block.data();
-  problem::List whole(std::move(block));
-  problem::List first(std::span<char>(at, 7));
-  problem::List second(std::span<char>(at + 7, file.size() - 7));
-  ASSERT_TRUE(first.Append({{at, 3}, {at + 4, 2}}));
-  ASSERT_TRUE(second.Append({{at + 8, 1}, {at + 11, 1}}));
+TEST(ProblemList, JoinsPartsWhoseRecordsLieBehindItsOwn) {
+  File f("5+5,10\n\n\"a\",b\nc,d");
+  problem::List whole(std::move(f.block));
+  problem::List first(f.Bytes(0, 8));
+  problem::List second(f.Bytes(8, 17));
+  ASSERT_TRUE(first.Keep(f.Bytes(0, 7), f.P(0, 3, 4, 2), true));
+  ASSERT_TRUE(second.Keep(f.Bytes(8, 14), f.P(9, 1, 12, 1), false));
+  ASSERT_TRUE(second.Keep(f.Bytes(14, 17), f.P(14, 1, 16, 1), true));
   ASSERT_TRUE(whole.Join(std::move(first)));
   ASSERT_TRUE(whole.Join(std::move(second)));
-  EXPECT_EQ(whole.size(), 2u);
-  EXPECT_EQ(Contents(whole),
-            (std::vector<std::pair<std::string, std::string>>{{"5+5", "10"}, {"a", "b"}}));
-  EXPECT_EQ(whole.begin()->question.data(), at);
+  EXPECT_EQ(whole.size(), 3u);
+  EXPECT_EQ(Contents(whole), (std::vector<std::pair<std::string, std::string>>{
+                                 {"5+5", "10"}, {"a", "b"}, {"c", "d"}}));
+  EXPECT_EQ(whole.begin()->question.data(), f.at);
 }
 
-// A list joins only texts that lie in its own block, behind its own, with
-// room between for the lengths it will write there; else it refuses, and
-// neither list changes.
-TEST(ProblemList, RefusesToJoinTextsWithoutRoomOrOutsideItsBlock) {
-  platform::Region block;
-  ASSERT_TRUE(block.Reserve(64));
-  char* at = block.data();
-  for (int i = 0; i < 64; ++i) at[i] = static_cast<char>('A' + i % 26);
-  // Nine problems of one byte each, back to back: their lengths are kept
-  // aside, so they need no room between them. A tenth right behind them has
-  // no room for its lengths.
-  problem::List whole(std::span<char>(at, 32));
-  for (int i = 0; i < 18; i += 2) ASSERT_TRUE(whole.Append({{at + i, 1}, {at + i + 1, 1}}));
-  const auto held = Contents(whole);
-  problem::List close(std::span<char>(at + 18, 2));
-  ASSERT_TRUE(close.Append({{at + 18, 1}, {at + 19, 1}}));
-  EXPECT_FALSE(whole.Join(std::move(close)));
-  EXPECT_EQ(Contents(whole), held);
-  EXPECT_EQ(Contents(close), (std::vector<std::pair<std::string, std::string>>{{"S", "T"}}));
-  // Texts past the end of the list's part.
-  problem::List outside(std::span<char>(at + 40, 12));
-  ASSERT_TRUE(outside.Append({{at + 40, 6}, {at + 46, 6}}));
-  EXPECT_FALSE(whole.Join(std::move(outside)));
-  EXPECT_EQ(Contents(whole), held);
+// A list keeps only records that lie in its own bytes, behind those held
+// with nothing but line ends between, and packs only a record whose bytes
+// can hold it packed; it joins only entries that lie so in its own block.
+// Else it refuses, and nothing changes.
+TEST(ProblemList, RefusesRecordsAndPartsOutsideItsBytes) {
+  File f("ab,c\nde,f\ngh,i\n");
+  problem::List part(f.Bytes(0, 10));
+  EXPECT_FALSE(part.Keep(f.Bytes(5, 10), f.P(5, 2, 8, 1), true));  // after other bytes
+  ASSERT_TRUE(part.Keep(f.Bytes(0, 5), f.P(0, 2, 3, 1), true));
+  EXPECT_FALSE(part.Keep(f.Bytes(0, 5), f.P(0, 2, 3, 1), true));     // over those held
+  EXPECT_FALSE(part.Keep(f.Bytes(10, 15), f.P(10, 2, 13, 1), true));  // past the part
+  EXPECT_FALSE(part.Keep(f.Bytes(5, 10), f.P(5, 2, 8, 1), false));   // no room for a head
+  EXPECT_EQ(std::string(f.at, 15), "ab,c\nde,f\ngh,i\n");
+  EXPECT_EQ(Contents(part), (std::vector<std::pair<std::string, std::string>>{{"ab", "c"}}));
+
+  problem::List before(f.Bytes(0, 5));
+  ASSERT_TRUE(before.Keep(f.Bytes(0, 5), f.P(0, 2, 3, 1), true));
+  EXPECT_FALSE(part.Join(std::move(before)));  // over what is held
+  problem::List outside(f.Bytes(10, 15));
+  ASSERT_TRUE(outside.Keep(f.Bytes(10, 15), f.P(10, 2, 13, 1), true));
+  EXPECT_FALSE(part.Join(std::move(outside)));  // past the list's part
+  problem::List whole(f.Bytes(0, 15));
+  ASSERT_TRUE(whole.Keep(f.Bytes(0, 5), f.P(0, 2, 3, 1), true));
+  EXPECT_FALSE(whole.Join(std::move(outside)));  // after other bytes
+  EXPECT_EQ(Contents(part), (std::vector<std::pair<std::string, std::string>>{{"ab", "c"}}));
+  EXPECT_EQ(Contents(whole), (std::vector<std::pair<std::string, std::string>>{{"ab", "c"}}));
   EXPECT_EQ(outside.size(), 1u);
 }
 
 // A list of a part of another list's block fills that part and no more, and
 // hands back none of its pages: they are the owner's.
 TEST(ProblemList, APartNeitherGrowsNorGivesBackItsOwnersMemory) {
-  platform::Region block;
-  ASSERT_TRUE(block.Reserve(64));
-  const std::size_t capacity = block.capacity();
-  char* at = block.data();
-  std::memcpy(at, "abcdef", 6);
-  problem::List part(std::span<char>(at, 4));
-  EXPECT_FALSE(part.Append({{at, 3}, {at + 3, 3}}));  // six bytes of text in a part of four
+  File f("ab,cdef");
+  const std::size_t capacity = f.block.capacity();
+  problem::List part(f.Bytes(0, 5));
+  EXPECT_FALSE(part.Append({"abc", "def"}));  // nine bytes packed in a part of five
   EXPECT_TRUE(part.empty());
-  ASSERT_TRUE(part.Append({{at, 2}, {at + 2, 2}}));
+  ASSERT_TRUE(part.Keep(f.Bytes(0, 4), f.P(0, 2, 3, 1), true));
   part.Shrink();
-  EXPECT_EQ(Contents(part), (std::vector<std::pair<std::string, std::string>>{{"ab", "cd"}}));
-  EXPECT_EQ(block.capacity(), capacity);
-  EXPECT_EQ(std::string(at + 4, 2), "ef");
+  EXPECT_EQ(Contents(part), (std::vector<std::pair<std::string, std::string>>{{"ab", "c"}}));
+  EXPECT_EQ(f.block.capacity(), capacity);
+  EXPECT_EQ(std::string(f.at + 4, 3), "def");
 }
 
 }  // namespace

@@ -11,31 +11,21 @@
 namespace problem {
 namespace {
 
-// A record's problem, appended to problems; false when memory runs out.
-// Left to the compiler to call: forced inline into the lean reading loop it
-// took a third longer, for fewer instructions. The append is forced inline
-// here, its problem's texts read where the reader left them: a copy of the
-// problem made for a call was read back whole before the parts written had
-// landed, and stalled each append (a fifth more time on a file of short
-// problems). Here only, not in every caller, whose copies of its branches
-// no test could all take.
-[[gnu::flatten]] bool Add(List& problems, const csv::Record& record) {
-  return problems.Append(New(record.Fields()));
-}
-
 // Makes a list of the problems of a file's records, as they are read: the
 // loader's part in reading a file.
 class Loading {
  public:
   static constexpr bool KeepsPlaces = false;
 
-  // The records of one part of a file, each problem compacted into the
-  // part's own front, in a list that borrows the part's bytes and no more.
+  // The records of one part of a file, each kept in its own bytes, in a list
+  // that borrows the part's bytes and no more.
   class Part {
    public:
     explicit Part(std::span<char> text) : problems(text) {}
     [[nodiscard]] bool Reserve(std::size_t textBytes) { return problems.ReserveFor(textBytes); }
-    [[nodiscard]] bool Take(const csv::Record& record) { return Add(problems, record); }
+    [[nodiscard]] bool Take(const csv::Record& record) {
+      return problems.Keep(record.Bytes(), New(record.Fields()), record.Plain());
+    }
 
    private:
     friend class Loading;
@@ -50,7 +40,7 @@ class Loading {
   }
 
   [[nodiscard]] bool Take(const csv::Record& record) {
-    return Add(problems, record) || OutOfMemory();
+    return problems.Append(New(record.Fields())) || OutOfMemory();
   }
 
   void End(const csv::Ending& ending) {

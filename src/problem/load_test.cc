@@ -144,30 +144,38 @@ TEST(ParseInParts, JoinsThePartsInFileOrder) {
   }
 }
 
-// Parts of any number of problems, joined: the first problems of each part
-// keep their lengths aside until the parts are joined, and later ones write
-// them between the texts, one byte each up to 254 bytes of text. Every split
-// of a file of short, quoted, empty and long texts (300 bytes, whose lengths
-// are kept in a list of their own) loads as the one-thread read loads it.
+// Parts of any number of problems, joined: plain records kept as they
+// stand, quoted ones packed into their own bytes, a length of 255 bytes or
+// more in a list of its own. Every split of a file of short, quoted, empty
+// and long texts (300 bytes) loads as the one-thread read loads it, and so
+// does the file ended in each way a text may end.
 TEST(ParseInParts, JoinsPartsOfAnyNumberOfProblems) {
   const std::string longText(300, 'L');
   std::string file;
-  for (int i = 0; i < 30; ++i) {
-    switch (i % 5) {
+  for (int i = 0; i < 36; ++i) {
+    switch (i % 6) {
       case 0: file += "q" + std::to_string(i) + "," + std::to_string(i) + "\n"; break;
       case 1: file += "\"a \"\"" + std::to_string(i) + "\"\"\",b\r\n"; break;
       case 2: file += ",\n\n"; break;
       case 3: file += longText + "," + std::to_string(i) + "\n"; break;
       case 4: file += "x," + longText + std::to_string(i) + "\n"; break;
+      case 5: file += "\"" + longText + "\",\"\"\"" + longText + "\"\n"; break;
     }
   }
   const Pairs all = Load(file).problems;
-  ASSERT_EQ(all.size(), 30u);
+  ASSERT_EQ(all.size(), 36u);
   for (std::size_t middle = 0; middle <= file.size(); ++middle) {
     SCOPED_TRACE(middle);
     std::optional<Pairs> got = InParts(file, middle);
     ASSERT_TRUE(got);
     EXPECT_EQ(*got, all);
+  }
+  for (const char* last : {"q,a", "q,a\r", "q,\"a\"", "\"q\",a\r", "q,\"a\"\"\""}) {
+    SCOPED_TRACE(last);
+    const std::string ended = file + last;
+    const Pairs whole = Load(ended).problems;
+    ASSERT_EQ(whole.size(), 37u);
+    EXPECT_EQ(InParts(ended, ended.size() / 2), whole);
   }
 }
 

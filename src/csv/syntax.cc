@@ -118,22 +118,6 @@ void Scanner::Load(char* p) {
 }
 
 std::string_view Unquote(char* raw, std::size_t size) {
-  if (std::memchr(raw, '\r', size) == nullptr) {
-    // Doubled quotes alone, as most fields to unquote hold: the runs between
-    // them move at once, each with the first quote of its pair.
-    char* w = raw;
-    const char* r = raw;
-    const char* end = raw + size;
-    for (;;) {
-      const void* quote = std::memchr(r, '"', static_cast<std::size_t>(end - r));
-      const char* stop = quote ? static_cast<const char*>(quote) + 1 : end;
-      auto n = static_cast<std::size_t>(stop - r);
-      if (w != r) std::memmove(w, r, n);
-      w += n;
-      if (!quote) return {raw, static_cast<std::size_t>(w - raw)};
-      r = stop + 1;
-    }
-  }
   char* w = raw;
   for (std::size_t i = 0; i < size; ++i) {
     char c = raw[i];

@@ -10,7 +10,9 @@ namespace problem {
 bool List::Append(Problem p) {
   std::size_t q = p.question.size(), a = p.answer.size();
   std::size_t end = used + Head + q + a;
-  if ((end > room && !GrowText(end)) || !KeepLong(q, a)) return false;
+  if ((end > room && !GrowText(end)) || ((q >= Long || a >= Long) && !KeepLong(q, a))) {
+    return false;
+  }
   char* at = text + used;
   WriteHead(at, q, a);
   std::memcpy(at + Head, p.question.data(), q);
@@ -20,22 +22,54 @@ bool List::Append(Problem p) {
   return true;
 }
 
-bool List::Pack(std::span<char> record, Problem p) {
-  std::size_t q = p.question.size(), a = p.answer.size();
-  if (Head + q + a > record.size() || !KeepLong(q, a)) return false;
+namespace {
+
+// Moves n bytes from from to to, which may overlap; a short text in a few
+// steps, each load before any store, not through a call.
+void Move(char* to, const char* from, std::size_t n) {
+  if (n > 16) {
+    std::memmove(to, from, n);
+  } else if (n >= 8) {
+    std::uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + n - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + n - 8, &tail, 8);
+  } else if (n >= 4) {
+    std::uint32_t head, tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + n - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + n - 4, &tail, 4);
+  } else if (n > 0) {
+    char first = from[0], middle = from[n / 2], last = from[n - 1];
+    to[0] = first;
+    to[n / 2] = middle;
+    to[n - 1] = last;
+  }
+}
+
+}  // namespace
+
+bool List::Pack(std::span<char> record, std::span<const std::string_view> fields) {
+  const char* question = fields[QuestionField].data();
+  const char* answer = fields[AnswerField].data();
+  std::size_t q = fields[QuestionField].size(), a = fields[AnswerField].size();
+  if (Head + q + a > record.size() || ((q >= Long || a >= Long) && !KeepLong(q, a))) {
+    return false;
+  }
   // The texts move on by a byte or two, or back, within the record's bytes:
   // the answer first, since the question's new place may cover where it
   // lay; the head goes where the question began.
   char* at = record.data();
-  std::memmove(at + Head + q, p.answer.data(), a);
-  std::memmove(at + Head, p.question.data(), q);
+  Move(at + Head + q, answer, a);
+  Move(at + Head, question, q);
   WriteHead(at, q, a);
-  std::memset(at + Head + q + a, '\n', record.size() - (Head + q + a));
+  for (char* c = at + Head + q + a; c != record.data() + record.size(); ++c) *c = '\n';
   return true;
 }
 
 bool List::KeepLong(std::size_t q, std::size_t a) {
-  if (q < Long && a < Long) return true;
   std::size_t n = (q >= Long ? 1u : 0u) + (a >= Long ? 1u : 0u);
   if (!longs.Reserve(longsUsed + n * sizeof(std::size_t))) return false;
   auto* to = reinterpret_cast<std::size_t*>(longs.data() + longsUsed);

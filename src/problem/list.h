@@ -62,18 +62,20 @@ class List {
   // Keeps the problem of a record that lies in the list's own bytes, behind
   // the entries held, with nothing but line ends between: record is its
   // bytes, from its first to past its line end (or to the end of the text),
-  // and p its first two fields, which lie within them, unquoted in place.
+  // and fields its fields (as New takes them), which lie within them,
+  // unquoted in place.
   // written: none of its fields was quoted, so its bytes are kept as they
   // stand; else the problem is packed into them. Returns false, with the list
   // unchanged, when memory runs out or the record lies elsewhere. Inline, its
   // common case first: loading a file keeps millions.
-  [[nodiscard]] bool Keep(std::span<char> record, Problem p, bool written) {
+  [[nodiscard]] bool Keep(std::span<char> record, std::span<const std::string_view> fields,
+                          bool written) {
     // As addresses: the record may lie in another block altogether.
     auto at = reinterpret_cast<std::uintptr_t>(record.data());
     auto start = reinterpret_cast<std::uintptr_t>(text);
     if (at < start + used || at + record.size() > start + room) return false;
     if (at != start + used && !LineEndsOnly(text + used, record.data())) return false;
-    if (!written && !Pack(record, p)) return false;
+    if (!written && !Pack(record, fields)) return false;
     used = at + record.size() - start;
     ++count;
     return true;
@@ -140,9 +142,12 @@ class List {
     return p;
   }
   static bool LineEndsOnly(const char* from, const char* to) { return SkipLineEnds(from, to) == to; }
-  // Packs p into the bytes of its record, which hold its texts; false, with
-  // nothing changed, when they cannot hold it packed or memory runs out.
-  bool Pack(std::span<char> record, Problem p);
+  // Packs the problem of fields into the bytes of its record, which hold
+  // its texts; false, with nothing changed, when they cannot hold it packed
+  // or memory runs out. The fields are read where they lie: a copy of them
+  // made for the call would be read back whole before its parts landed, and
+  // stall each call.
+  bool Pack(std::span<char> record, std::span<const std::string_view> fields);
   // Adds to the long lengths each of q and a that is one; false when memory
   // runs out, with nothing added.
   bool KeepLong(std::size_t q, std::size_t a);

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -61,10 +63,11 @@ struct File {
     text.copy(block.data(), text.size());
     at = block.data();
   }
-  // The bytes at [from, to), and a problem of the texts at the offsets given.
+  // The bytes at [from, to), and fields of the texts at the offsets given.
   std::span<char> Bytes(std::size_t from, std::size_t to) const { return {at + from, to - from}; }
-  problem::Problem P(std::size_t q, std::size_t qSize, std::size_t a, std::size_t aSize) const {
-    return {{at + q, qSize}, {at + a, aSize}};
+  std::array<std::string_view, 2> P(std::size_t q, std::size_t qSize, std::size_t a,
+                                    std::size_t aSize) const {
+    return {{{at + q, qSize}, {at + a, aSize}}};
   }
   platform::Region block;
   char* at;

@@ -24,7 +24,7 @@ class Loading {
     explicit Part(std::span<char> text) : problems(text) {}
     [[nodiscard]] bool Reserve(std::size_t textBytes) { return problems.ReserveFor(textBytes); }
     [[nodiscard]] bool Take(const csv::Record& record) {
-      return problems.Keep(record.Bytes(), New(record.Fields()), record.Plain());
+      return problems.Keep(record.Bytes(), record.Fields(), record.Plain());
     }
 
    private:

@@ -1,6 +1,7 @@
 #include "csv/syntax.h"
 
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -117,18 +118,53 @@ void Scanner::Load(char* p) {
   specials = mask;
 }
 
-std::string_view Unquote(char* raw, std::size_t size) {
-  char* w = raw;
-  for (std::size_t i = 0; i < size; ++i) {
-    char c = raw[i];
-    if (c == '"') {
-      ++i;  // the content holds double quotes only in pairs
-    } else if (c == '\r' && i + 1 < size && raw[i + 1] == '\n') {
-      continue;
-    }
-    *w++ = c;
+namespace {
+
+// The bytes of the eight at p that are c: the lowest set bit of the result
+// is the high bit of the first such byte, in the text's order, and bits
+// above it may be set wrongly; 0 where none is c.
+std::uint64_t Matches(const char* p, char c) {
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+  std::uint64_t x = word ^ (ones * static_cast<unsigned char>(c));
+  return (x - ones) & ~x & highs;
+}
+
+// The first double quote or carriage return at or after p, or end.
+const char* QuoteOrReturn(const char* p, const char* end) {
+  for (; end - p >= 8; p += 8) {
+    if (std::uint64_t m = Matches(p, '"') | Matches(p, '\r')) return p + std::countr_zero(m) / 8;
   }
-  return {raw, static_cast<std::size_t>(w - raw)};
+  while (p != end && *p != '"' && *p != '\r') ++p;
+  return p;
+}
+
+}  // namespace
+
+std::string_view Unquote(char* raw, std::size_t size) {
+  // The runs between the bytes to drop move at once: most fields to unquote
+  // hold a doubled quote or two, or a CR LF, among many plain bytes.
+  char* w = raw;
+  const char* r = raw;
+  const char* end = raw + size;
+  for (;;) {
+    const char* stop = QuoteOrReturn(r, end);
+    auto run = static_cast<std::size_t>(stop - r);
+    if (w != r) std::memmove(w, r, run);
+    w += run;
+    if (stop == end) return {raw, static_cast<std::size_t>(w - raw)};
+    if (*stop == '"') {
+      *w++ = '"';  // the content holds double quotes only in pairs
+      r = stop + 2;
+    } else if (stop + 1 != end && stop[1] == '\n') {
+      r = stop + 1;  // the carriage return of a CR LF goes
+    } else {
+      *w++ = '\r';
+      r = stop + 1;
+    }
+  }
 }
 
 std::size_t LineAfter(std::span<const char> text, std::size_t middle) {

@@ -29,7 +29,11 @@ Outcome Reader<D>::Next() {
     starts.clear();
     places.clear();
   }
-  Outcome o = ParseRecord();
+  // The scan in a local, which no store through a char pointer can touch,
+  // as the compiler knows: a member would be loaded again after each.
+  Scanner scan = scanner;
+  Outcome o = ParseRecord(scan);
+  scanner = scan;
   if (o != Outcome::Record) return o;
   if constexpr (exact) {
     // Unquoting rewrites bytes that the columns of later fields on the same
@@ -79,16 +83,17 @@ void Reader<D>::Keep(char* raw, std::size_t size, bool rewrite) {
 
 // Parses the fields of the record that starts at pos, and moves pos to the
 // start of the line after it. A record cut short by the read failure yields
-// that failure, unless a fault comes first.
+// that failure, unless a fault comes first. scan is the reader's scanner, in
+// a local of the caller's.
 template <Detail D>
-Outcome Reader<D>::ParseRecord() {
+[[gnu::always_inline]] inline Outcome Reader<D>::ParseRecord(Scanner& scan) {
   char* p = pos;
   for (;;) {
     if constexpr (exact) {
       if (keepPlaces) KeepPosition(p);
     }
     if (p == end || *p != '"') {
-      char* s = scanner.Next(p);
+      char* s = scan.Next(p);
       if (s != end && *s == ',') {
         Keep(p, static_cast<std::size_t>(s - p), false);
         p = s + 1;
@@ -120,7 +125,7 @@ Outcome Reader<D>::ParseRecord() {
     char* rest = content;
     bool rewrite = false;
     for (;;) {
-      char* s = scanner.Next(search);
+      char* s = scan.Next(search);
       if (s != end && *s == ',') {
         search = s + 1;
         continue;

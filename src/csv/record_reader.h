@@ -190,7 +190,7 @@ class Reader {
     if (p + 1 == end) return Cut() ? 0 : 1;
     return p[1] == '\n' ? 2 : 0;
   }
-  Outcome ParseRecord();
+  Outcome ParseRecord(Scanner& scan);
   void Keep(char* raw, std::size_t size, bool rewrite);
   void KeepPosition(const char* at);
   void CountPlaces() const;

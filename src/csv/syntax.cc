@@ -104,18 +104,12 @@ bool UseScan(Scan scan) {
 
 std::uint64_t Specials(const char* p) { return classify.load(std::memory_order_relaxed)(p); }
 
-void Scanner::Load(char* p) {
-  blockBase = p;
-  blockEnd = end - p >= 64 ? p + 64 : end;
-  if (blockEnd - p == 64) {
-    specials = Specials(p);
-    return;
-  }
+std::uint64_t Scanner::SpecialsBefore(const char* p, const char* end) {
   std::uint64_t mask = 0;
-  for (const char* c = p; c < blockEnd; ++c) {
+  for (const char* c = p; c < end; ++c) {
     if (Matters(*c)) mask |= std::uint64_t{1} << (c - p);
   }
-  specials = mask;
+  return mask;
 }
 
 namespace {

@@ -65,7 +65,20 @@ class Scanner {
   }
 
  private:
-  void Load(char* p);
+  // Inline, and with no pointer to the scanner passed on, so that a scanner
+  // copied into a local never leaves the processor's registers.
+  void Load(char* p) {
+    blockBase = p;
+    if (end - p >= 64) {
+      blockEnd = p + 64;
+      specials = Specials(p);
+    } else {
+      blockEnd = end;
+      specials = SpecialsBefore(p, end);
+    }
+  }
+  // The bits of the bytes that matter from p up to end, fewer than 64.
+  static std::uint64_t SpecialsBefore(const char* p, const char* end);
 
   char* end;
   char* blockBase;             // the block's first byte

@@ -65,6 +65,12 @@ def load_benchmark(args, quiz, baseline, kind, path, problems, check):
     drop_caches_hint(path)
     times = {"quiz": [], "huge-page read": [], "malloc+read": [], "wc -l": [], "quiz-check": []}
     peaks = {"quiz": [], "malloc+read": [], "quiz-check": []}
+    # The load and its floor alternate in a loop of their own, each run right
+    # after the other's: what a run pays for fresh memory depends on what the
+    # run before it left behind (256 MiB of small pages just handed back by
+    # the malloc read cost the next process up to twice its time here), so
+    # both meet the same; the first quiz too, after a read not timed.
+    wait_run([baseline, "--huge", path])
     for _ in range(args.runs):
         # With no standard input the quiz loads the file, meets the end of
         # input at the start prompt and the first answer, and ends: its time
@@ -76,6 +82,7 @@ def load_benchmark(args, quiz, baseline, kind, path, problems, check):
         if status != 0:
             sys.exit("read_baseline --huge failed")
         times["huge-page read"].append(t)
+    for _ in range(args.runs):
         t, rss, status = wait_run([baseline, path])
         if status != 0:
             sys.exit("read_baseline failed")
@@ -179,9 +186,12 @@ def scaling_benchmark(args, quiz, baseline, gen, tmp):
         times = {n: [] for n in names}
         commands = {"quiz": [quiz, "-file", path], "huge-page read": [baseline, "--huge", path],
                     "malloc+read": [baseline, path], "wc -l": ["wc", "-l", path]}
-        for _ in range(args.runs):
-            for name in names:
-                times[name].append(wait_run(commands[name])[0])
+        # As in load_benchmark: the load and its floor alternate on their own.
+        wait_run(commands["huge-page read"])
+        for group in (("quiz", "huge-page read"), ("malloc+read", "wc -l")):
+            for _ in range(args.runs):
+                for name in group:
+                    times[name].append(wait_run(commands[name])[0])
         med = {n: statistics.median(v) for n, v in times.items()}
         series.append({"bytes": os.path.getsize(path), "median_s": med})
         print(f"  {mib:>6}  " + "  ".join(f"{med[n]:>14.4f}" for n in names))

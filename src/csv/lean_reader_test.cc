@@ -36,13 +36,25 @@ std::optional<Pairs> Lean(std::string text, std::size_t minFields = 2) {
   auto breaks = static_cast<std::int64_t>(std::count(text.begin(), text.end(), '\n'));
   csv::LeanReader reader(text, minFields);
   Pairs pairs;
-  auto take = [&](std::span<const std::string_view> fields, std::int64_t line,
-                  std::span<char> bytes) {
-    pairs.push_back({line, std::string(fields[0]), std::string(fields[1]), bytes.size(), true});
-    return true;
-  };
   for (;;) {
-    EXPECT_TRUE(reader.ReadPlain(take));
+    // A run of plain records: each a line, its fields between commas, a
+    // carriage return before the line feed the line end's.
+    std::int64_t line = reader.Breaks();
+    std::size_t records = 0;
+    std::span<char> run = reader.ReadPlain(records);
+    std::string_view rest(run.data(), run.size());
+    for (; records > 0; --records) {
+      std::string_view record = rest.substr(0, rest.find('\n') + 1);
+      rest.remove_prefix(record.size());
+      std::string_view fields = record.substr(0, record.size() - 1);
+      if (fields.ends_with('\r')) fields.remove_suffix(1);
+      std::string_view first = fields.substr(0, fields.find(','));
+      std::string_view second =
+          first.size() == fields.size() ? "" : fields.substr(first.size() + 1);
+      second = second.substr(0, second.find(','));
+      pairs.push_back({++line, std::string(first), std::string(second), record.size(), true});
+    }
+    EXPECT_TRUE(rest.empty()) << "a run is whole records";
     switch (reader.Next()) {
       case csv::Outcome::End:
         EXPECT_EQ(reader.Breaks(), breaks) << "every line feed is counted once";

@@ -81,6 +81,54 @@ void Reader<D>::Keep(char* raw, std::size_t size, bool rewrite) {
   ++count;
 }
 
+template <Detail D>
+std::span<char> Reader<D>::ReadPlain(std::size_t& records) requires(!exact) {
+  // Everything in locals, a block of 64 bytes at a time.
+  char* p = pos;  // the start of the record being read
+  char* start = p;
+  records = 0;
+  if (width == 0 || end - p < 64) return {p, p};
+  const std::size_t fields = width;
+  // The block read, its bytes that matter, and those of them at or after
+  // the place read.
+  char* base;
+  std::uint64_t block = scanner.BlockAt(p, base);
+  std::uint64_t left = block & (~std::uint64_t{0} << (p - base));
+  std::size_t found = 0;
+  for (;;) {
+    // An empty line, or one that may be: a carriage return alone is one.
+    if (*p == '\n' || *p == '\r') break;
+    std::size_t commas = 0;
+    char* s;
+    for (;;) {
+      while (left == 0) {
+        if (end - base < 128) goto out;
+        base += 64;
+        block = left = Specials(base);
+      }
+      s = base + __builtin_ctzll(left);
+      left &= left - 1;
+      if (*s != ',') break;
+      ++commas;
+    }
+    if (*s != '\n' || commas + 1 != fields) break;
+    ++found;
+    p = s + 1;
+  }
+out:
+  pos = p;
+  breaks += static_cast<std::int64_t>(found);
+  records = found;
+  // Where the record to read next starts in the block read last, the scan
+  // goes on from it; else from the record's start.
+  if (p >= base) {
+    scanner.Resume(base, block);
+  } else {
+    scanner = Scanner(p, end);
+  }
+  return {start, p};
+}
+
 // Parses the fields of the record that starts at pos, and moves pos to the
 // start of the line after it. A record cut short by the read failure yields
 // that failure, unless a fault comes first. scan is the reader's scanner, in

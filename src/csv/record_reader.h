@@ -80,17 +80,15 @@ class Reader {
   // again.
   [[nodiscard]] Outcome Next();
 
-  // Reads on, from where Next left off, the records that are lines of
+  // Reads on, from where Next left off, a run of records that are lines of
   // unquoted fields, as nearly every record of a large file is: from the scan
-  // alone, a record being its commas and its line feed. Hands each to
-  // take(fields, line, bytes), fields the first two as Fields() holds them
-  // and bytes as Bytes() would be (such a record is Plain()), and
-  // stops before anything else (an empty line, a quoted field, a record of
-  // another width, the text's last few bytes), for Next to read as it reads
-  // any record. false when take is, which ends the reading. Lean readers
+  // alone, a record being its commas and its line feed. Stops before
+  // anything else (an empty line, a quoted field, a record of another width,
+  // the text's last few bytes), for Next to read as it reads any record.
+  // Returns the run's bytes, from its first record's first byte to past its
+  // last one's line feed, and its number of records in records. Lean readers
   // only, once a first record is read.
-  template <typename Take>
-  bool ReadPlain(Take&& take) requires(!exact);
+  std::span<char> ReadPlain(std::size_t& records) requires(!exact);
 
   // The first two fields of the record; the second is empty in a record of
   // one field.
@@ -248,67 +246,6 @@ class Reader {
   std::optional<Place> faultPlace;
   std::optional<Fault> faultKind;
 };
-
-template <Detail D>
-template <typename Take>
-bool Reader<D>::ReadPlain(Take&& take) requires(!exact) {
-  // Everything in locals, a block of 64 bytes at a time: take stores
-  // through char pointers, which would have any member loaded again.
-  char* p = pos;  // the start of the record being read
-  if (width == 0 || end - p < 64) return true;
-  const std::size_t fields = width;
-  std::int64_t line = breaks;
-  // The block read, its bytes that matter, and those of them at or after
-  // the place read.
-  char* base;
-  std::uint64_t block = scanner.BlockAt(p, base);
-  std::uint64_t left = block & (~std::uint64_t{0} << (p - base));
-  bool taken = true;
-  for (;;) {
-    // An empty line, or one that may be: a carriage return alone is one.
-    if (*p == '\n' || *p == '\r') break;
-    std::string_view two[2];
-    char* fieldStart = p;
-    std::size_t n = 0;
-    char* s;
-    for (;;) {
-      while (left == 0) {
-        if (end - base < 128) goto out;
-        base += 64;
-        block = left = Specials(base);
-      }
-      s = base + __builtin_ctzll(left);
-      left &= left - 1;
-      if (*s != ',') break;
-      if (n < 2) two[n] = {fieldStart, static_cast<std::size_t>(s - fieldStart)};
-      ++n;
-      fieldStart = s + 1;
-    }
-    if (*s != '\n' || n + 1 != fields) break;
-    // A carriage return before the line feed belongs to the line end.
-    char* fieldEnd = s;
-    if (fieldEnd > fieldStart && fieldEnd[-1] == '\r') --fieldEnd;
-    if (n < 2) two[n] = {fieldStart, static_cast<std::size_t>(fieldEnd - fieldStart)};
-    ++line;
-    char* start = p;
-    p = s + 1;
-    if (!take(std::span<const std::string_view>(two), line, std::span<char>(start, p))) {
-      taken = false;
-      break;
-    }
-  }
-out:
-  pos = p;
-  breaks = line;
-  // Where the record to read next starts in the block read last, the scan
-  // goes on from it; else from the record's start.
-  if (p >= base) {
-    scanner.Resume(base, block);
-  } else {
-    scanner = Scanner(p, end);
-  }
-  return taken;
-}
 
 using ExactReader = Reader<Detail::Exact>;
 using LeanReader = Reader<Detail::Lean>;

@@ -60,9 +60,11 @@ concept Consumer = requires(C c, const Record& record, const Ending& ending) {
 //     be read in order; false, where the consumer cannot make room for it,
 //     ends the reading.
 //   Part: the records of one part of the file, made from the part's text,
-//     which holds them: Reserve(text bytes), then Take(record) for each
-//     record (lean: its fields, line and bytes), either false when memory
-//     runs out.
+//     which holds them: Reserve(text bytes), then, in file order,
+//     Take(record) for a record (lean: its fields, line and bytes) and
+//     TakePlain(bytes, n) for a run of n records that are lines of
+//     unquoted fields, its bytes as the file holds them; each false when
+//     memory runs out.
 //     The two parts are filled at once, each on a thread of its own.
 //   bool Join(platform::Region file, Part first, Part second): both parts,
 //     in order, and the block of the whole file, which holds their texts;
@@ -74,6 +76,7 @@ concept WholeConsumer = Consumer<C> && std::constructible_from<typename C::Part,
   { c.Expect(size) } -> std::same_as<bool>;
   { part.Reserve(std::size_t{0}) } -> std::same_as<bool>;
   { part.Take(record) } -> std::same_as<bool>;
+  { part.TakePlain(std::span<char>(), std::size_t{0}) } -> std::same_as<bool>;
   { c.Join(platform::Region(), std::move(part), std::move(part)) } -> std::same_as<bool>;
 };
 
@@ -104,10 +107,10 @@ template <typename Part>
 void ParsePart(std::span<char> text, std::size_t minFields, PartRead<Part>& read) {
   LeanReader records(text, minFields);
   if (!read.part.Reserve(text.size())) return;
-  auto take = [&](std::span<const std::string_view> fields, std::int64_t line,
-                  std::span<char> bytes) { return read.part.Take(Record(fields, line, bytes, true)); };
   for (;;) {
-    if (!records.ReadPlain(take)) return;
+    std::size_t plain = 0;
+    std::span<char> run = records.ReadPlain(plain);
+    if (plain > 0 && !read.part.TakePlain(run, plain)) return;
     switch (records.Next()) {
       case Outcome::End:
         read.width = records.Width();

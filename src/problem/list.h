@@ -70,14 +70,19 @@ class List {
   // common case first: loading a file keeps millions.
   [[nodiscard]] bool Keep(std::span<char> record, std::span<const std::string_view> fields,
                           bool written) {
-    // As addresses: the record may lie in another block altogether.
-    auto at = reinterpret_cast<std::uintptr_t>(record.data());
-    auto start = reinterpret_cast<std::uintptr_t>(text);
-    if (at < start + used || at + record.size() > start + room) return false;
-    if (at != start + used && !LineEndsOnly(text + used, record.data())) return false;
-    if (!written && !Pack(record, fields)) return false;
-    used = at + record.size() - start;
+    if (!Behind(record) || (!written && !Pack(record, fields))) return false;
+    used = static_cast<std::size_t>(record.data() + record.size() - text);
     ++count;
+    return true;
+  }
+
+  // Keeps n records as written, none of their fields quoted, back to back
+  // in records, which lie as Keep's record does. Returns false, with the
+  // list unchanged, when they lie elsewhere.
+  [[nodiscard]] bool KeepPlain(std::span<char> records, std::size_t n) {
+    if (!Behind(records)) return false;
+    used = static_cast<std::size_t>(records.data() + records.size() - text);
+    count += n;
     return true;
   }
 
@@ -134,6 +139,15 @@ class List {
   // The bytes of a packed problem's head: the double quote and two lengths.
   static constexpr std::size_t Head = 3;
 
+  // Whether bytes lie in the list's own, behind the entries held, with
+  // nothing but line ends between. As addresses: they may lie in another
+  // block altogether.
+  [[nodiscard]] bool Behind(std::span<char> bytes) const {
+    auto at = reinterpret_cast<std::uintptr_t>(bytes.data());
+    auto start = reinterpret_cast<std::uintptr_t>(text);
+    if (at < start + used || at + bytes.size() > start + room) return false;
+    return at == start + used || LineEndsOnly(text + used, bytes.data());
+  }
   // The line ends at p, those that may lie between entries, up to end.
   static const char* SkipLineEnds(const char* p, const char* end) {
     while (p != end && (*p == '\n' || (*p == '\r' && end - p > 1 && p[1] == '\n'))) {

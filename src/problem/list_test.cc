@@ -100,18 +100,18 @@ TEST(ProblemList, KeepsRecordsInTheirOwnBytes) {
 }
 
 TEST(ProblemList, JoinsPartsWhoseRecordsLieBehindItsOwn) {
-  File f("5+5,10\n\n\"a\",b\nc,d");
+  File f("5+5,10\n1,2\n\n\"a\",b\nc,d");
   problem::List whole(std::move(f.block));
-  problem::List first(f.Bytes(0, 8));
-  problem::List second(f.Bytes(8, 17));
-  ASSERT_TRUE(first.Keep(f.Bytes(0, 7), f.P(0, 3, 4, 2), true));
-  ASSERT_TRUE(second.Keep(f.Bytes(8, 14), f.P(9, 1, 12, 1), false));
-  ASSERT_TRUE(second.Keep(f.Bytes(14, 17), f.P(14, 1, 16, 1), true));
+  problem::List first(f.Bytes(0, 12));
+  problem::List second(f.Bytes(12, 21));
+  ASSERT_TRUE(first.KeepPlain(f.Bytes(0, 11), 2));  // a run of two plain records
+  ASSERT_TRUE(second.Keep(f.Bytes(12, 18), f.P(13, 1, 16, 1), false));
+  ASSERT_TRUE(second.KeepPlain(f.Bytes(18, 21), 1));
   ASSERT_TRUE(whole.Join(std::move(first)));
   ASSERT_TRUE(whole.Join(std::move(second)));
-  EXPECT_EQ(whole.size(), 3u);
+  EXPECT_EQ(whole.size(), 4u);
   EXPECT_EQ(Contents(whole), (std::vector<std::pair<std::string, std::string>>{
-                                 {"5+5", "10"}, {"a", "b"}, {"c", "d"}}));
+                                 {"5+5", "10"}, {"1", "2"}, {"a", "b"}, {"c", "d"}}));
   EXPECT_EQ(whole.begin()->question.data(), f.at);
 }
 
@@ -126,6 +126,7 @@ TEST(ProblemList, RefusesRecordsAndPartsOutsideItsBytes) {
   ASSERT_TRUE(part.Keep(f.Bytes(0, 5), f.P(0, 2, 3, 1), true));
   EXPECT_FALSE(part.Keep(f.Bytes(0, 5), f.P(0, 2, 3, 1), true));     // over those held
   EXPECT_FALSE(part.Keep(f.Bytes(10, 15), f.P(10, 2, 13, 1), true));  // past the part
+  EXPECT_FALSE(part.KeepPlain(f.Bytes(5, 15), 2));
   EXPECT_FALSE(part.Keep(f.Bytes(5, 10), f.P(5, 2, 8, 1), false));   // no room for a head
   EXPECT_EQ(std::string(f.at, 15), "ab,c\nde,f\ngh,i\n");
   EXPECT_EQ(Contents(part), (std::vector<std::pair<std::string, std::string>>{{"ab", "c"}}));

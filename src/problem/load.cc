@@ -26,6 +26,9 @@ class Loading {
     [[nodiscard]] bool Take(const csv::Record& record) {
       return problems.Keep(record.Bytes(), record.Fields(), record.Plain());
     }
+    [[nodiscard]] bool TakePlain(std::span<char> records, std::size_t n) {
+      return problems.KeepPlain(records, n);
+    }
 
    private:
     friend class Loading;

@@ -1,6 +1,5 @@
 #include "problem/list.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <utility>

@@ -2,13 +2,12 @@
 
 // The list that holds a quiz's problems, where they were read.
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "platform/region.h"
 #include "problem/problem.h"
@@ -63,11 +62,10 @@ class List {
   // the entries held, with nothing but line ends between: record is its
   // bytes, from its first to past its line end (or to the end of the text),
   // and fields its fields (as New takes them), which lie within them,
-  // unquoted in place.
-  // written: none of its fields was quoted, so its bytes are kept as they
-  // stand; else the problem is packed into them. Returns false, with the list
-  // unchanged, when memory runs out or the record lies elsewhere. Inline, its
-  // common case first: loading a file keeps millions.
+  // unquoted in place. written: none of its fields was quoted, so its bytes
+  // are kept as they stand; else the problem is packed into them. Returns
+  // false, with the list unchanged, when memory runs out or the record lies
+  // elsewhere.
   [[nodiscard]] bool Keep(std::span<char> record, std::span<const std::string_view> fields,
                           bool written) {
     if (!Behind(record) || (!written && !Pack(record, fields))) return false;
@@ -155,7 +153,9 @@ class List {
     }
     return p;
   }
-  static bool LineEndsOnly(const char* from, const char* to) { return SkipLineEnds(from, to) == to; }
+  static bool LineEndsOnly(const char* from, const char* to) {
+    return SkipLineEnds(from, to) == to;
+  }
   // Packs the problem of fields into the bytes of its record, which hold
   // its texts; false, with nothing changed, when they cannot hold it packed
   // or memory runs out. The fields are read where they lie: a copy of them

@@ -124,10 +124,10 @@ TEST(ProblemList, RefusesRecordsAndPartsOutsideItsBytes) {
   problem::List part(f.Bytes(0, 10));
   EXPECT_FALSE(part.Keep(f.Bytes(5, 10), f.P(5, 2, 8, 1), true));  // after other bytes
   ASSERT_TRUE(part.Keep(f.Bytes(0, 5), f.P(0, 2, 3, 1), true));
-  EXPECT_FALSE(part.Keep(f.Bytes(0, 5), f.P(0, 2, 3, 1), true));     // over those held
+  EXPECT_FALSE(part.Keep(f.Bytes(0, 5), f.P(0, 2, 3, 1), true));      // over those held
   EXPECT_FALSE(part.Keep(f.Bytes(10, 15), f.P(10, 2, 13, 1), true));  // past the part
   EXPECT_FALSE(part.KeepPlain(f.Bytes(5, 15), 2));
-  EXPECT_FALSE(part.Keep(f.Bytes(5, 10), f.P(5, 2, 8, 1), false));   // no room for a head
+  EXPECT_FALSE(part.Keep(f.Bytes(5, 10), f.P(5, 2, 8, 1), false));  // no room for a head
   EXPECT_EQ(std::string(f.at, 15), "ab,c\nde,f\ngh,i\n");
   EXPECT_EQ(Contents(part), (std::vector<std::pair<std::string, std::string>>{{"ab", "c"}}));
 

@@ -284,17 +284,21 @@ TEST(ReadProblems, ReadsInOnePartWhatTheTwoPartReadCannotTake) {
   }
 }
 
-// Questions and answers at each edge of the lengths' coding (one, two and
-// three bytes of seven bits), from a file read by one thread and from one
-// large enough to be read in two parts.
+// Questions and answers of every size either side of the lengths' coding
+// (a byte up to 254, a list of their own from 255), quoted and not, from a
+// file read by one thread and from one large enough to be read in two parts,
+// whose quoted records are packed into their own bytes.
 TEST_F(LargeFile, KeepsTextsAtEveryEdgeOfTheLengthCoding) {
   std::string file;
   Pairs problems;
-  for (std::size_t n : {127u, 128u, 16383u, 16384u, (1u << 21) - 1, 1u << 21}) {
-    const std::string text(n, static_cast<char>('a' + problems.size() / 2));
+  for (std::size_t n : {254u, 255u, 16384u, (1u << 21) - 1, 1u << 21}) {
+    const std::string text(n, static_cast<char>('a' + problems.size() / 4));
     problems.emplace_back(text, "1");
     problems.emplace_back("q", text);
-    file += text + ",1\nq," + text + "\n";
+    problems.emplace_back(text, text);
+    problems.emplace_back(text, text);
+    file +=
+        text + ",1\nq," + text + "\n" + text + "," + text + "\n\"" + text + "\",\"" + text + "\"\n";
   }
   for (const Loaded& l : {Load(file), LoadFile(file)}) {
     ASSERT_EQ(l.error, "");

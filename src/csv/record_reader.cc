@@ -82,7 +82,7 @@ void Reader<D>::Keep(char* raw, std::size_t size, bool rewrite) {
 }
 
 template <Detail D>
-std::span<char> Reader<D>::ReadPlain(std::size_t& records) requires(!exact) {
+std::span<char> Reader<D>::ReadPlain(std::size_t& records) requires(D == Detail::Lean) {
   // Everything in locals, a block of 64 bytes at a time.
   char* p = pos;  // the start of the record being read
   char* start = p;

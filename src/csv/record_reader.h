@@ -88,7 +88,7 @@ class Reader {
   // Returns the run's bytes, from its first record's first byte to past its
   // last one's line feed, and its number of records in records. Lean readers
   // only, once a first record is read.
-  std::span<char> ReadPlain(std::size_t& records) requires(!exact);
+  std::span<char> ReadPlain(std::size_t& records) requires(D == Detail::Lean);
 
   // The first two fields of the record; the second is empty in a record of
   // one field.

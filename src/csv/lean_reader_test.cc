@@ -31,8 +31,10 @@ void PrintTo(const Pair& p, std::ostream* os) {
 }
 
 // The records, or nullopt where the lean reader stops; read as a large
-// file's parts are, plain records in runs between the others.
-std::optional<Pairs> Lean(std::string text, std::size_t minFields = 2) {
+// file's parts are, plain records in runs between the others, which are
+// counted in inRuns.
+std::optional<Pairs> Lean(std::string text, std::size_t minFields = 2,
+                          std::size_t* inRuns = nullptr) {
   auto breaks = static_cast<std::int64_t>(std::count(text.begin(), text.end(), '\n'));
   csv::LeanReader reader(text, minFields);
   Pairs pairs;
@@ -42,6 +44,7 @@ std::optional<Pairs> Lean(std::string text, std::size_t minFields = 2) {
     std::int64_t line = reader.Breaks();
     std::size_t records = 0;
     std::span<char> run = reader.ReadPlain(records);
+    if (inRuns) *inRuns += records;
     std::string_view rest(run.data(), run.size());
     for (; records > 0; --records) {
       std::string_view record = rest.substr(0, rest.find('\n') + 1);
@@ -138,23 +141,28 @@ std::string Times(int n, std::string_view s) {
 // from the scan alone, and what breaks such a run.
 TEST(LeanReader, ReadsRunsOfPlainRecordsAsTheExactReaderDoes) {
   const std::string longRecord = std::string(100, 'q') + "," + std::string(70, 'a') + "\n";
+  // Whether some records are read in runs: not those that follow an empty
+  // line or start with a carriage return, which the full parse reads.
   const struct {
     std::string text;
     std::size_t minFields;
+    bool runs;
   } cases[] = {
-      {Times(20, "5+5,10\r\n"), 2},
-      {Times(20, "one\r\n\r\n\n"), 1},
-      {Times(20, "\rq,a\n"), 2},
-      {Times(20, "q,a,\r\n"), 2},
-      {Times(5, longRecord) + Times(20, ",\n"), 2},
-      {Times(20, "q,a\n") + "\"x,\ny\",z\n" + Times(20, "q,\"a\"\n"), 2},
-      {Times(20, "q,a\n") + "last,one", 2},
+      {Times(20, "5+5,10\r\n"), 2, true},
+      {Times(20, "one\r\n\r\n\n"), 1, false},
+      {Times(20, "\rq,a\n"), 2, false},
+      {Times(20, "q,a,\r\n"), 2, true},
+      {Times(5, longRecord) + Times(20, ",\n"), 2, true},
+      {Times(20, "q,a\n") + "\"x,\ny\",z\n" + Times(20, "q,\"a\"\n"), 2, true},
+      {Times(20, "q,a\n") + "last,one", 2, true},
   };
-  for (const auto& [text, minFields] : cases) {
+  for (const auto& [text, minFields, runs] : cases) {
     SCOPED_TRACE(testing::PrintToString(text));
     std::optional<Pairs> want = Exact(text, minFields);
     ASSERT_TRUE(want);
-    EXPECT_EQ(Lean(text, minFields), want);
+    std::size_t inRuns = 0;
+    EXPECT_EQ(Lean(text, minFields, &inRuns), want);
+    EXPECT_EQ(inRuns > 0, runs);
   }
   for (const std::string& text : {Times(20, "q,a\n") + "q,a,b\n", Times(20, "q,a\n") + "q\"\n"}) {
     SCOPED_TRACE(testing::PrintToString(text));

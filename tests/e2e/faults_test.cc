@@ -187,7 +187,7 @@ TEST_F(Faults, ProblemsThatOutgrowMemoryEndInTheReport) {
 
 // A FIFO's size is not known: memory for its problems is taken as the bytes
 // come, until there is none: at a long first question, and at one after ten
-// short problems (the first nine of a list keep their lengths aside).
+// short problems, where the block they were packed into grows.
 TEST_F(Faults, AProblemFileThatOutgrowsMemoryEndsInTheReport) {
   SKIP_IF_STATIC();
   const std::string longProblem = std::string(200000, 'q') + ",a\n";
@@ -220,10 +220,11 @@ TEST_F(Faults, AProblemFileThatOutgrowsMemoryEndsInTheReport) {
 // joining the parts' long lengths.
 TEST_F(Faults, ALargeFileIsReadInOrderWhenTheTwoPartReadCannotBeHad) {
   SKIP_IF_STATIC();
-  // Records of 4 bytes; of long questions, whose lengths each part keeps in
-  // a list of their own; and of short ones up to 4 MiB and long ones after,
-  // whose lengths only the second part keeps so, and the parts once joined.
-  const std::string question(300, 'q');
+  // Records of 4 bytes; of long quoted questions, packed with their lengths
+  // in a list of their own by each part; and of short ones up to 4 MiB and
+  // long quoted ones after, whose lengths only the second part keeps so,
+  // and the parts once joined.
+  const std::string question = "\"" + std::string(300, 'q') + "\"";
   std::string tiny, longs, shortThenLong;
   while (tiny.size() < (std::size_t{6} << 20)) tiny += "q,a\n";
   while (longs.size() < (std::size_t{6} << 20)) longs += question + ",a\n";

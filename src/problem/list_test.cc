@@ -93,10 +93,18 @@ TEST(ProblemList, KeepsRecordsInTheirOwnBytes) {
                                 {"5+5", "10"}, {"a,b", "c"}, {"q", "a"}, {"q", "x"}}));
   EXPECT_EQ(list.begin()->question.data(), f.at);  // in place, not copied elsewhere
 
-  File last("x,y\r");
+  // A text may end in a carriage return, or in a third field; empty quoted
+  // texts pack to nothing.
+  File last("\"\",\"\"\nx,y\r");
   problem::List ending(std::move(last.block));
-  ASSERT_TRUE(ending.Keep(last.Bytes(0, 4), last.P(0, 1, 2, 1), true));
-  EXPECT_EQ(Contents(ending), (std::vector<std::pair<std::string, std::string>>{{"x", "y"}}));
+  ASSERT_TRUE(ending.Keep(last.Bytes(0, 6), last.P(1, 0, 4, 0), false));
+  ASSERT_TRUE(ending.Keep(last.Bytes(6, 10), last.P(6, 1, 8, 1), true));
+  EXPECT_EQ(Contents(ending),
+            (std::vector<std::pair<std::string, std::string>>{{"", ""}, {"x", "y"}}));
+  File third("x,y,z");
+  problem::List wide(std::move(third.block));
+  ASSERT_TRUE(wide.Keep(third.Bytes(0, 5), third.P(0, 1, 2, 1), true));
+  EXPECT_EQ(Contents(wide), (std::vector<std::pair<std::string, std::string>>{{"x", "y"}}));
 }
 
 TEST(ProblemList, JoinsPartsWhoseRecordsLieBehindItsOwn) {
@@ -123,6 +131,10 @@ TEST(ProblemList, RefusesRecordsAndPartsOutsideItsBytes) {
   File f("ab,c\nde,f\ngh,i\n");
   problem::List part(f.Bytes(0, 10));
   EXPECT_FALSE(part.Keep(f.Bytes(5, 10), f.P(5, 2, 8, 1), true));  // after other bytes
+  File lone("a,b\n\rq,c\n");  // a carriage return alone is no line end
+  problem::List crs(lone.Bytes(0, 10));
+  ASSERT_TRUE(crs.Keep(lone.Bytes(0, 4), lone.P(0, 1, 2, 1), true));
+  EXPECT_FALSE(crs.Keep(lone.Bytes(5, 10), lone.P(5, 1, 7, 1), true));
   ASSERT_TRUE(part.Keep(f.Bytes(0, 5), f.P(0, 2, 3, 1), true));
   EXPECT_FALSE(part.Keep(f.Bytes(0, 5), f.P(0, 2, 3, 1), true));      // over those held
   EXPECT_FALSE(part.Keep(f.Bytes(10, 15), f.P(10, 2, 13, 1), true));  // past the part

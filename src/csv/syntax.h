@@ -49,10 +49,11 @@ class Scanner {
 
   // For a reader that reads on with the masks itself: the block of 64 bytes
   // that holds p, the one loaded last if it does, else one loaded at p, which
-  // 64 bytes of text must follow. Its first byte goes to base; returns the
-  // bits of the bytes in it that matter.
+  // 64 bytes of text must follow; p never lies before the block loaded last,
+  // as for Next. Its first byte goes to base; returns the bits of the bytes
+  // in it that matter.
   std::uint64_t BlockAt(char* p, char*& base) {
-    if (p < blockBase || p >= blockEnd || blockEnd - blockBase < 64) Load(p);
+    if (p >= blockEnd || blockEnd - blockBase < 64) Load(p);
     base = blockBase;
     return specials;
   }

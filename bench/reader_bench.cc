@@ -92,8 +92,8 @@ std::optional<platform::Region> FreshCopy(const std::string& text) {
 }
 
 // The parse of a large file held in memory, in two parts at once, each
-// problem moved to the front of its part, then the parts joined: the load of
-// a large regular file but its read. The copy into fresh memory that each
+// problem kept in its own bytes, then the parts joined: the load of a large
+// regular file but its read. The copy into fresh memory that each
 // pass needs is not timed. Timed as it passes, and by both threads' time.
 void LoadInParts(benchmark::State& state, bench::Kind kind) {
   const std::string& text = Text(kind);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "check/check.h"
+#include "check/chunk.h"
 #include "check/questions.h"
 #include "csv/record_reader.h"
 #include "generate.h"
@@ -177,10 +178,10 @@ BENCHMARK(LineScan)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 // The table of questions fed distinct questions, then each asked again: a
-// batch of 1024 at a time, as quiz-check looks them up. Figures per question.
+// chunk at a time, as quiz-check looks them up. Figures per question.
 void Questions(benchmark::State& state, bool repeats) {
   const auto n = static_cast<std::size_t>(state.range(0));
-  constexpr std::size_t batch = 1024;
+  constexpr std::size_t batch = check::Chunk::Size;
   std::string texts;
   std::vector<check::Questions::Asked> asked;
   for (std::size_t i = 0; i < n; ++i) {

@@ -1,4 +1,5 @@
 #include "check/check.h"
+#include "check/chunk.h"
 
 #include <gtest/gtest.h>
 
@@ -351,15 +352,19 @@ TEST(Check, FindsTheSameInBlocksOfAnySize) {
 // thread or, when it fits in one block, by the same one: the same findings
 // as from one block, to the fault at the end.
 TEST(Check, FindsRepeatsAcrossManyBlocks) {
+  // More problems than the chunks handed between the threads hold at once.
+  const std::size_t problems = 5 * check::Chunk::Size + 100;
   std::string file;
-  for (int i = 0; i < 9000; ++i) {
+  for (std::size_t i = 0; i < problems; ++i) {
     // Longer than 8 bytes, so that each text is compared, not only its hash.
     file += "question " + std::to_string(i % 2000) + (i % 7 == 0 ? ", x\n" : ",x\n");
   }
   file += "question 1,x,y\n";
   const Checked want = CheckText(file);
-  ASSERT_EQ(want.summary.problems, 9000u);
-  ASSERT_EQ(want.findings.back(), "9001:1 error: record on line 9001: wrong number of fields");
+  ASSERT_EQ(want.summary.problems, problems);
+  const std::string last = std::to_string(problems + 1);
+  ASSERT_EQ(want.findings.back(),
+            last + ":1 error: record on line " + last + ": wrong number of fields");
   for (std::size_t block : {std::size_t{4096}, file.size()}) {
     SCOPED_TRACE(block);
     StringReader r(file);
@@ -368,7 +373,7 @@ TEST(Check, FindsRepeatsAcrossManyBlocks) {
     got.summary = check::Check(r, [&](const check::Finding& f) { got.findings.push_back(Line(f)); },
                                {.block = block, .keptTexts = 0});
     EXPECT_EQ(got.findings, want.findings);
-    EXPECT_EQ(got.summary.problems, 9000u);
+    EXPECT_EQ(got.summary.problems, problems);
   }
 }
 

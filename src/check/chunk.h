@@ -53,7 +53,10 @@ struct Ending {
 // that is reported of them. Its questions' texts are copies, since the
 // stream's block they were read from is read over while they are looked up.
 struct Chunk {
-  static constexpr std::size_t Size = 1024;  // problems at most
+  // Problems at most. Each hand-off may wake the other thread, which costs
+  // as much as reading some thousand problems: a large file's chunks are
+  // large, some 700 KiB each, and the threads wake less often.
+  static constexpr std::size_t Size = 16384;
   std::array<Questions::Asked, Size> questions;
   // For each problem 0, or 1 + the index of its traps.
   std::array<std::uint32_t, Size> traps;

@@ -32,8 +32,8 @@ class AskedFile {
  public:
   explicit AskedFile(std::string text) : text(std::move(text)) {}
 
-  // Looks every line up, a batch of up to 1024 at a time, as a check does;
-  // the first asking of each, 0 for a new one.
+  // Looks every line up, a batch of up to 1024 at a time, as a check looks
+  // up a chunk at a time; the first asking of each, 0 for a new one.
   std::vector<std::int64_t> LookAll(Questions& asked, bool asWritten = true) {
     std::vector<Questions::Asked> all;
     std::int64_t line = 0;

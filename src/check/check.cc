@@ -103,15 +103,15 @@ class Reading {
       if (traps.questionNotUtf8) {
         t.notUtf8At = record.PlaceOf(problem::QuestionField, *traps.questionNotUtf8);
       }
-      if (traps.answer) t.answerAt = record.Places()[problem::AnswerField];
+      if (traps.answer) t.answerAt = record.FieldPlace(problem::AnswerField);
       if (traps.answerControl)
         t.answerControlAt = record.PlaceOf(problem::AnswerField, traps.answerControl->offset);
       trapsOf = static_cast<std::uint32_t>(chunk->trapsAt.size());
     }
     if (!first) {
-      std::span<const Place> at = record.Places();
-      first = FirstRecord{AreTitles(p.question, p.answer), record.Fields().size(),
-                          at[std::min<std::size_t>(2, at.size() - 1)]};
+      std::size_t width = record.Fields().size();
+      first = FirstRecord{AreTitles(p.question, p.answer), width,
+                          record.FieldPlace(std::min<std::size_t>(2, width - 1))};
       // The stream's first bytes are the first record's, where it starts
       // the stream, not quoted.
       byteOrderMark =

@@ -6,9 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "csv/plain.h"
 #include "csv/record.h"
 #include "csv/record_reader.h"
 #include "platform/io.h"
@@ -37,6 +40,30 @@ class BlockReader {
   // read failure included.
   [[nodiscard]] Outcome Next() { return records.Next(); }
   [[nodiscard]] Record Current() const { return {records, block.data(), blockOffset}; }
+
+  // Reads on, from where Next left off, a run of records that are lines of
+  // unquoted fields (ExactReader::ReadPlain), and hands each to take as a
+  // Record, in order; false as soon as take gives false.
+  template <typename Take>
+  bool ReadPlain(Take&& take) {
+    std::size_t n = 0;
+    std::span<char> run = records.ReadPlain(n);
+    const char* p = run.data();
+    const char* end = p + run.size();
+    // The run's records end before the lines already counted.
+    std::int64_t line = records.Breaks() - static_cast<std::int64_t>(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      plainFields.clear();
+      PlainField field;
+      do {
+        field = NextPlainField(p, end);
+        plainFields.push_back(field.value);
+        p = field.next;
+      } while (!field.last);
+      if (!take(Record(plainFields, ++line, block.data(), blockOffset))) return false;
+    }
+    return true;
+  }
 
   // Reads the next block, after the part of a record left over from the
   // last one, moving that part to the block's front: the texts of the
@@ -69,6 +96,7 @@ class BlockReader {
   bool outOfMemory = false;
   std::optional<std::string> error;
   ExactReader records;
+  std::vector<std::string_view> plainFields;  // of a record of a run
 };
 
 }  // namespace csv

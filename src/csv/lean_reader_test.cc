@@ -33,10 +33,12 @@ void PrintTo(const Pair& p, std::ostream* os) {
 // The records, or nullopt where the lean reader stops; read as a large
 // file's parts are, plain records in runs between the others, which are
 // counted in inRuns.
-std::optional<Pairs> Lean(std::string text, std::size_t minFields = 2,
+std::optional<Pairs> Lean(const std::string& text, std::size_t minFields = 2,
                           std::size_t* inRuns = nullptr) {
   auto breaks = static_cast<std::int64_t>(std::count(text.begin(), text.end(), '\n'));
-  csv::LeanReader reader(text, minFields);
+  // Not a byte to spare past the text, for a sanitizer to see a read there.
+  std::vector<char> bytes(text.begin(), text.end());
+  csv::LeanReader reader(bytes, minFields);
   Pairs pairs;
   for (;;) {
     // A run of plain records: each a line, its fields between commas, a
@@ -155,6 +157,8 @@ TEST(LeanReader, ReadsRunsOfPlainRecordsAsTheExactReaderDoes) {
       {Times(5, longRecord) + Times(20, ",\n"), 2, true},
       {Times(20, "q,a\n") + "\"x,\ny\",z\n" + Times(20, "q,\"a\"\n"), 2, true},
       {Times(20, "q,a\n") + "last,one", 2, true},
+      // A run to the text's very end: its last block ends there.
+      {Times(32, "q,a\n"), 2, true},
   };
   for (const auto& [text, minFields, runs] : cases) {
     SCOPED_TRACE(testing::PrintToString(text));

@@ -16,11 +16,12 @@ namespace csv {
 
 // One record of a stream, as its consumer is handed it: valid until the
 // consumer returns, as are its fields' texts. Every record has its fields
-// and the line it starts on. A record read in order (by the exact reader)
-// also has, for each field, its offset in the stream and whether the stream
-// holds it as its value; and, for a consumer that keeps places, the place of
-// any of its bytes. A record of a part of a large file (lean) has, besides
-// its fields and line, its bytes in the part.
+// and the line it starts on. A record read in order (by the exact reader, or
+// in a run of lines of unquoted fields) also has, for each field, its offset
+// in the stream and whether the stream holds it as its value; and, for a
+// consumer that keeps places, the place of any of its bytes. A record of a
+// part of a large file (lean) has, besides its fields and line, its bytes in
+// the part.
 class Record {
  public:
   Record() = default;
@@ -37,6 +38,13 @@ class Record {
         reader(&reader),
         block(block),
         blockOffset(blockOffset) {}
+
+  // A record read in order that is a line of unquoted fields, each of them
+  // as the stream holds it, read from a block whose first byte lies at
+  // blockOffset in the stream. Its line starts at its first field.
+  Record(std::span<const std::string_view> fields, std::int64_t line, const char* block,
+         std::uint64_t blockOffset)
+      : fields(fields), line(line), plain(true), block(block), blockOffset(blockOffset) {}
 
   [[nodiscard]] std::span<const std::string_view> Fields() const { return fields; }
   // The line the record starts on; the stream's first line is 1.
@@ -58,26 +66,34 @@ class Record {
   // Read in order only: whether the stream holds the field's value, byte for
   // byte, at Offset(field): not so for a quoted field with a doubled quote
   // or a CR LF, which the reader rewrote.
-  [[nodiscard]] bool AsWritten(std::size_t field) const { return reader->AsWritten(field); }
+  [[nodiscard]] bool AsWritten(std::size_t field) const {
+    return reader ? reader->AsWritten(field) : true;
+  }
 
   // Read in order only: where the record's last field ends in the stream,
   // past its closing quote and before the line end.
   [[nodiscard]] std::uint64_t End() const {
-    return blockOffset + static_cast<std::uint64_t>(reader->RecordEnd() - block);
+    const char* end = reader ? reader->RecordEnd() : fields.back().data() + fields.back().size();
+    return blockOffset + static_cast<std::uint64_t>(end - block);
   }
 
   // For a consumer that keeps places: whether a field was quoted; where a
   // field's bytes start as the stream holds them is Offset(field), less one
   // for its opening quote.
-  [[nodiscard]] bool Quoted(std::size_t field) const { return reader->Quoted(field); }
-
-  // For a consumer that keeps places: the place of each field (its first
-  // byte, or its opening quote), and that of the byte at offset in a field's
-  // value, counted as the stream holds it.
-  [[nodiscard]] std::span<const Place> Places() const { return reader->Places(); }
-  [[nodiscard]] Place PlaceOf(std::size_t field, std::size_t offset) const {
-    return reader->PlaceOf(field, offset);
+  [[nodiscard]] bool Quoted(std::size_t field) const {
+    return reader ? reader->Quoted(field) : false;
   }
+
+  // For a consumer that keeps places: the place of a field (its first byte,
+  // or its opening quote), and that of the byte at offset in a field's
+  // value, counted as the stream holds it.
+  [[nodiscard]] Place FieldPlace(std::size_t field) const {
+    return reader ? reader->Places()[field] : PlaceOf(field, 0);
+  }
+  [[nodiscard]] Place PlaceOf(std::size_t field, std::size_t offset) const;
+  // The places of every field, of a record that the reader holds (as that of
+  // an ending is).
+  [[nodiscard]] std::span<const Place> Places() const { return reader->Places(); }
 
  private:
   std::span<const std::string_view> fields;

@@ -82,12 +82,12 @@ void Reader<D>::Keep(char* raw, std::size_t size, bool rewrite) {
 }
 
 template <Detail D>
-std::span<char> Reader<D>::ReadPlain(std::size_t& records) requires(D == Detail::Lean) {
+std::span<char> Reader<D>::ReadPlain(std::size_t& records) {
   // Everything in locals, a block of 64 bytes at a time.
   char* p = pos;  // the start of the record being read
   char* start = p;
   records = 0;
-  if (width == 0 || end - p < 64) return {p, p};
+  if (failed || width == 0 || end - p < 64) return {p, p};
   const std::size_t fields = width;
   // The block read, its bytes that matter, and those of them at or after
   // the place read.
@@ -96,8 +96,9 @@ std::span<char> Reader<D>::ReadPlain(std::size_t& records) requires(D == Detail:
   std::uint64_t left = block & (~std::uint64_t{0} << (p - base));
   std::size_t found = 0;
   for (;;) {
-    // An empty line, or one that may be: a carriage return alone is one.
-    if (*p == '\n' || *p == '\r') break;
+    // The end of the text (a run may reach it), an empty line, or one that
+    // may be: a carriage return alone is one.
+    if (p == end || *p == '\n' || *p == '\r') break;
     std::size_t commas = 0;
     char* s;
     for (;;) {

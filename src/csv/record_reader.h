@@ -86,9 +86,11 @@ class Reader {
   // anything else (an empty line, a quoted field, a record of another width,
   // the text's last few bytes), for Next to read as it reads any record.
   // Returns the run's bytes, from its first record's first byte to past its
-  // last one's line feed, and its number of records in records. Lean readers
-  // only, once a first record is read.
-  std::span<char> ReadPlain(std::size_t& records) requires(D == Detail::Lean);
+  // last one's line feed, and its number of records in records; NextPlainField
+  // splits each into its fields. Reads nothing before a first record. What the
+  // reader says of its last record (its fields, line, places...) is still
+  // that of the record Next read last.
+  std::span<char> ReadPlain(std::size_t& records);
 
   // The first two fields of the record; the second is empty in a record of
   // one field.

@@ -13,6 +13,8 @@
 #define QUIZ_HAVE_AVX2_SCAN 1
 #endif
 
+#include "csv/plain.h"
+
 namespace csv {
 namespace {
 
@@ -113,18 +115,6 @@ std::uint64_t Scanner::SpecialsBefore(const char* p, const char* end) {
 }
 
 namespace {
-
-// The bytes of the eight at p that are c: the lowest set bit of the result
-// is the high bit of the first such byte, in the text's order, and bits
-// above it may be set wrongly; 0 where none is c.
-std::uint64_t Matches(const char* p, char c) {
-  std::uint64_t word;
-  std::memcpy(&word, p, 8);
-  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-  constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
-  std::uint64_t x = word ^ (ones * static_cast<unsigned char>(c));
-  return (x - ones) & ~x & highs;
-}
 
 // The first double quote or carriage return at or after p, or end.
 const char* QuoteOrReturn(const char* p, const char* end) {

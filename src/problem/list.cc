@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "csv/plain.h"
+
 namespace problem {
 
 bool List::Append(Problem p) {
@@ -136,24 +138,16 @@ void List::Iterator::Load() {
     next = at + q + a;
     return;
   }
-  // A record as written: its question ends at its first comma, its answer
-  // at the next comma or at the line's end, which may be the end of the
-  // entries.
-  const char* comma =
-      static_cast<const char*>(std::memchr(at, ',', static_cast<std::size_t>(end - at)));
-  const char* answer = comma + 1;
-  const char* stop = answer;
-  while (stop != end && *stop != ',' && *stop != '\n') ++stop;
-  const char* answerEnd = stop;
-  if (stop == end || *stop == '\n') {
-    if (answerEnd > answer && answerEnd[-1] == '\r') --answerEnd;
-  } else {
-    const void* lineEnd = std::memchr(stop, '\n', static_cast<std::size_t>(end - stop));
-    stop = lineEnd ? static_cast<const char*>(lineEnd) : end;
+  // A record as written: its question is its first field, its answer the
+  // next, which may end at the end of the entries.
+  csv::PlainField question = csv::NextPlainField(at, end);
+  csv::PlainField answer = csv::NextPlainField(question.next, end);
+  current = {question.value, answer.value};
+  next = answer.next;
+  if (!answer.last) {
+    const void* lineEnd = std::memchr(next, '\n', static_cast<std::size_t>(end - next));
+    next = lineEnd ? static_cast<const char*>(lineEnd) + 1 : end;
   }
-  current = {{at, static_cast<std::size_t>(comma - at)},
-             {answer, static_cast<std::size_t>(answerEnd - answer)}};
-  next = stop == end ? end : stop + 1;
 }
 
 }  // namespace problem

@@ -1,0 +1,171 @@
+#include "csv/source.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <random>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "support/streams.h"
+
+namespace {
+
+// All that a consumer that keeps places can ask of a record: its fields with
+// their offsets, places and whether the stream holds them as they are; the
+// place of each of their bytes; its line and where it ends.
+struct Seen {
+  std::int64_t line;
+  std::vector<std::string> fields;
+  std::vector<std::uint64_t> offsets;
+  std::vector<bool> asWritten, quoted;
+  // Of each field, then of each byte of each, as line and column.
+  std::vector<std::pair<std::int64_t, std::int64_t>> places;
+  std::uint64_t end;
+  bool operator==(const Seen&) const = default;
+};
+
+void PrintTo(const Seen& s, std::ostream* os) {
+  *os << "line " << s.line << " " << testing::PrintToString(s.fields) << " end " << s.end;
+}
+
+Seen See(const csv::Record& record) {
+  Seen seen{record.Line(), {}, {}, {}, {}, {}, record.End()};
+  std::span<const std::string_view> fields = record.Fields();
+  for (std::size_t f = 0; f < fields.size(); ++f) {
+    seen.fields.emplace_back(fields[f]);
+    seen.offsets.push_back(record.Offset(f));
+    seen.asWritten.push_back(record.AsWritten(f));
+    seen.quoted.push_back(record.Quoted(f));
+    csv::Place place = record.FieldPlace(f);
+    seen.places.emplace_back(place.line, place.column);
+    for (std::size_t at = 0; at <= fields[f].size(); ++at) {
+      place = record.PlaceOf(f, at);
+      seen.places.emplace_back(place.line, place.column);
+    }
+  }
+  return seen;
+}
+
+struct Read {
+  std::vector<Seen> records;
+  std::string ending;  // its text, at its place
+  bool operator==(const Read&) const = default;
+};
+
+void PrintTo(const Read& r, std::ostream* os) {
+  *os << testing::PrintToString(r.records) << " then " << testing::PrintToString(r.ending);
+}
+
+// A consumer that sees everything, as quiz-check's does, and counts the
+// records that came as lines of unquoted fields.
+struct Seeing {
+  static constexpr bool KeepsPlaces = true;
+  bool Take(const csv::Record& record) {
+    read.records.push_back(See(record));
+    if (record.Plain()) ++plain;
+    return true;
+  }
+  void End(const csv::Ending& ending) {
+    read.ending = ending.text + " at " + std::to_string(ending.at.line) + ":" +
+                  std::to_string(ending.at.column);
+  }
+  Read read;
+  std::size_t plain = 0;
+};
+
+// The text read as a stream, in blocks of blockSize, arriving chunk bytes at
+// a time.
+Read FromSource(const std::string& text, std::size_t blockSize, std::size_t chunk,
+                std::size_t* plain = nullptr) {
+  test_support::StringReader stream(text, chunk);
+  csv::Source source(stream, 2, blockSize);
+  Seeing seeing;
+  source.Read(seeing);
+  if (plain) *plain += seeing.plain;
+  return seeing.read;
+}
+
+// The same, read a record at a time by the exact reader, the whole text at
+// once.
+Read Exactly(std::string text) {
+  csv::ExactReader reader(text, std::nullopt, 2);
+  reader.KeepPlaces();
+  Read read;
+  for (;;) {
+    csv::Outcome outcome = reader.Next();
+    if (outcome == csv::Outcome::Record) {
+      read.records.push_back(See(csv::Record(reader, text.data(), 0)));
+      continue;
+    }
+    if (outcome == csv::Outcome::Error) {
+      csv::Place at = *reader.FaultPlace();
+      read.ending =
+          reader.Error() + " at " + std::to_string(at.line) + ":" + std::to_string(at.column);
+    } else {
+      read.ending = " at 0:0";
+    }
+    return read;
+  }
+}
+
+std::string Times(int n, std::string_view s) {
+  std::string text;
+  for (int i = 0; i < n; ++i) text += s;
+  return text;
+}
+
+// Most records of a file are lines of unquoted fields, and the source hands
+// them on from runs read off the scan: each as the exact reader reads it,
+// to the place of every byte, across the blocks the stream is read in.
+TEST(Source, HandsOnRunsOfPlainRecordsAsTheExactReaderReadsThem) {
+  const std::string text = "question,answer\n" + Times(30, "5+5,10\r\n") +
+                           Times(10, "Où est Malmö?,en Suède,x\n") + "\"quoted, \"\"q\"\"\",a\n" +
+                           Times(30, "q,a\n") + "\n\r\n" + Times(30, "q\t1,a\x1B\n") + "last,one";
+  for (std::size_t block : {std::size_t{64}, std::size_t{200}, text.size()}) {
+    SCOPED_TRACE(block);
+    std::size_t plain = 0;
+    EXPECT_EQ(FromSource(text, block, 7, &plain), Exactly(text));
+    EXPECT_GT(plain, 0u);
+  }
+}
+
+// Random texts of the pieces that matter, long enough for runs: the same
+// records and the same ending, whatever the blocks.
+TEST(Source, AgreesWithTheExactReader) {
+  const std::string_view pieces[] = {
+      "\"",
+      ",",
+      "\r",
+      "\n",
+      "\r\n",
+      "é",
+      "q,a\n",
+      "q,a\n",
+      "question number one,its answer\n",
+      "\"x\ny\",z\n",
+      "q,a,b\n",
+      "a longer question than most: of more than a block's 64 bytes,and its answer\r\n",
+  };
+  std::mt19937 random(1812);
+  std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
+  std::uniform_int_distribution<int> length(0, 60);
+  std::size_t plain = 0;
+  for (int n = 0; n < 3000; ++n) {
+    std::string text = "q,a\n";
+    for (int k = length(random); k > 0; --k) {
+      // Mostly records, as files are.
+      text += random() % 4 == 0 ? pieces[piece(random)] : pieces[6 + random() % 3];
+    }
+    SCOPED_TRACE(testing::PrintToString(text));
+    std::size_t block = 64 + random() % 200;
+    ASSERT_EQ(FromSource(text, block, 1 + random() % 100, &plain), Exactly(text));
+  }
+  EXPECT_GT(plain, 1000u);
+}
+
+}  // namespace

@@ -92,7 +92,17 @@ class Reading {
     chunk->texts.append(p.question);
     std::uint32_t& trapsOf = chunk->traps[chunk->count++];
     trapsOf = 0;
+    if (!first) {
+      std::size_t width = record.Fields().size();
+      first = FirstRecord{AreTitles(p.question, p.answer), width,
+                          record.FieldPlace(std::min<std::size_t>(2, width - 1))};
+      // The stream's first bytes are the first record's, where it starts
+      // the stream, not quoted.
+      byteOrderMark =
+          record.Offset(problem::QuestionField) == 0 && p.question.starts_with(ByteOrderMark);
+    }
     // The places are counted only for a problem that has something to report.
+    if (!MayTrap(p.question, p.answer)) return true;
     if (Traps traps = Inspect(p.question, p.answer); traps.Any()) {
       TrapsAt& t = chunk->trapsAt.emplace_back();
       t.traps = traps;
@@ -107,15 +117,6 @@ class Reading {
       if (traps.answerControl)
         t.answerControlAt = record.PlaceOf(problem::AnswerField, traps.answerControl->offset);
       trapsOf = static_cast<std::uint32_t>(chunk->trapsAt.size());
-    }
-    if (!first) {
-      std::size_t width = record.Fields().size();
-      first = FirstRecord{AreTitles(p.question, p.answer), width,
-                          record.FieldPlace(std::min<std::size_t>(2, width - 1))};
-      // The stream's first bytes are the first record's, where it starts
-      // the stream, not quoted.
-      byteOrderMark =
-          record.Offset(problem::QuestionField) == 0 && p.question.starts_with(ByteOrderMark);
     }
     return true;
   }

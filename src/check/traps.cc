@@ -149,12 +149,14 @@ std::optional<Trap> Untypeable(std::string_view answer) {
 
 }  // namespace
 
+bool MayTrap(std::string_view question, std::string_view answer) {
+  return answer.empty() || !PlainAscii(answer, 0x21) || MayHoldControlOrNotAscii(question);
+}
+
 Traps Inspect(std::string_view question, std::string_view answer) {
   Traps traps;
-  // Most problems: a question of ASCII that holds no control, and an answer
-  // of one word of plain ASCII.
+  if (!MayTrap(question, answer)) return traps;
   bool plainQuestion = !MayHoldControlOrNotAscii(question);
-  if (!answer.empty() && PlainAscii(answer, 0x21) && plainQuestion) return traps;
   Controls asked = FindControls(question, true);
   traps.questionEscape = asked.escape;
   traps.questionControl = asked.other;

@@ -43,6 +43,11 @@ struct Traps {
 // none, the common case, is found without decoding either text.
 [[nodiscard]] Traps Inspect(std::string_view question, std::string_view answer);
 
+// Whether Inspect may find anything: false, told at once, for most problems
+// (a question of ASCII that holds no control, and an answer of one word of
+// plain ASCII).
+[[nodiscard]] bool MayTrap(std::string_view question, std::string_view answer);
+
 // The one word of an answer that would be typeable but for the blanks
 // around it: the mend of its trap. nullopt for any other answer.
 [[nodiscard]] std::optional<std::string_view> WordWithin(std::string_view answer);

@@ -46,23 +46,26 @@ class BlockReader {
   // Record, in order; false as soon as take gives false.
   template <typename Take>
   bool ReadPlain(Take&& take) {
-    std::size_t n = 0;
-    std::span<char> run = records.ReadPlain(n);
-    const char* p = run.data();
-    const char* end = p + run.size();
-    // The run's records end before the lines already counted.
-    std::int64_t line = records.Breaks() - static_cast<std::int64_t>(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      plainFields.clear();
-      PlainField field;
-      do {
-        field = NextPlainField(p, end);
-        plainFields.push_back(field.value);
-        p = field.next;
-      } while (!field.last);
-      if (!take(Record(plainFields, ++line, block.data(), blockOffset))) return false;
+    std::size_t width = records.Width();
+    for (;;) {
+      std::size_t n = 0;
+      std::span<char> run = records.ReadPlain(n, plainEnds);
+      if (n == 0) return true;
+      // The run's records end before the lines already counted.
+      std::int64_t line = records.Breaks() - static_cast<std::int64_t>(n);
+      const char* p = run.data();
+      const char* const* end = plainEnds.data();
+      plainFields.resize(width);
+      for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t f = 0; f < width; ++f) {
+          plainFields[f] = PlainValue(p, *end, f + 1 == width);
+          p = *end++ + 1;
+        }
+        if (!take(Record(plainFields, ++line, block.data(), blockOffset))) return false;
+      }
+      // A run cut short for want of room for its ends goes on.
+      if (static_cast<std::size_t>(end - plainEnds.data()) + width <= plainEnds.size()) return true;
     }
-    return true;
   }
 
   // Reads the next block, after the part of a record left over from the
@@ -96,7 +99,9 @@ class BlockReader {
   bool outOfMemory = false;
   std::optional<std::string> error;
   ExactReader records;
-  std::vector<std::string_view> plainFields;  // of a record of a run
+  // The ends of the fields of a run's records, and the fields of one.
+  std::vector<const char*> plainEnds = std::vector<const char*>(8192);
+  std::vector<std::string_view> plainFields;
 };
 
 }  // namespace csv

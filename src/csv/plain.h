@@ -34,6 +34,13 @@ struct PlainField {
   const char* next;
   bool last;
 };
+// The value of such a field from p to stop, the comma or the line's end
+// after it: a carriage return right before a line's end belongs to that.
+[[nodiscard]] inline std::string_view PlainValue(const char* p, const char* stop, bool last) {
+  if (last && stop != p && stop[-1] == '\r') --stop;
+  return {p, static_cast<std::size_t>(stop - p)};
+}
+
 [[nodiscard]] inline PlainField NextPlainField(const char* p, const char* end) {
   // Eight bytes at a time: most fields are short.
   const char* s = p;
@@ -47,10 +54,8 @@ struct PlainField {
       break;
     }
   }
-  if (s != end && *s == ',') return {{p, static_cast<std::size_t>(s - p)}, s + 1, false};
-  const char* valueEnd = s;
-  if (valueEnd != p && valueEnd[-1] == '\r') --valueEnd;
-  return {{p, static_cast<std::size_t>(valueEnd - p)}, s == end ? end : s + 1, true};
+  if (s != end && *s == ',') return {PlainValue(p, s, false), s + 1, false};
+  return {PlainValue(p, s, true), s == end ? end : s + 1, true};
 }
 
 }  // namespace csv

@@ -83,6 +83,18 @@ void Reader<D>::Keep(char* raw, std::size_t size, bool rewrite) {
 
 template <Detail D>
 std::span<char> Reader<D>::ReadPlain(std::size_t& records) {
+  return ReadRun<false>(records, {});
+}
+
+template <Detail D>
+std::span<char> Reader<D>::ReadPlain(std::size_t& records,
+                                     std::span<const char*> ends) requires(D == Detail::Exact) {
+  return ReadRun<true>(records, ends);
+}
+
+template <Detail D>
+template <bool KeepEnds>
+std::span<char> Reader<D>::ReadRun(std::size_t& records, std::span<const char*> ends) {
   // Everything in locals, a block of 64 bytes at a time.
   char* p = pos;  // the start of the record being read
   char* start = p;
@@ -95,10 +107,14 @@ std::span<char> Reader<D>::ReadPlain(std::size_t& records) {
   std::uint64_t block = scanner.BlockAt(p, base);
   std::uint64_t left = block & (~std::uint64_t{0} << (p - base));
   std::size_t found = 0;
+  std::size_t kept = 0;  // ends
   for (;;) {
     // The end of the text (a run may reach it), an empty line, or one that
     // may be: a carriage return alone is one.
     if (p == end || *p == '\n' || *p == '\r') break;
+    if constexpr (KeepEnds) {
+      if (ends.size() - kept < fields) break;
+    }
     std::size_t commas = 0;
     char* s;
     for (;;) {
@@ -109,11 +125,17 @@ std::span<char> Reader<D>::ReadPlain(std::size_t& records) {
       }
       s = base + __builtin_ctzll(left);
       left &= left - 1;
+      if constexpr (KeepEnds) {
+        // A record wider than the others is not this run's.
+        if (commas == fields) goto out;
+        ends[kept + commas] = s;
+      }
       if (*s != ',') break;
       ++commas;
     }
     if (*s != '\n' || commas + 1 != fields) break;
     ++found;
+    kept += fields;
     p = s + 1;
   }
 out:

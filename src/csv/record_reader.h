@@ -91,6 +91,11 @@ class Reader {
   // reader says of its last record (its fields, line, places...) is still
   // that of the record Next read last.
   std::span<char> ReadPlain(std::size_t& records);
+  // The same, and the end of each field of the run's records (its comma,
+  // or its line's line feed), in order, into ends; the run stops before a
+  // record whose ends would not fit. Exact readers only.
+  std::span<char> ReadPlain(std::size_t& records,
+                            std::span<const char*> ends) requires(D == Detail::Exact);
 
   // The first two fields of the record; the second is empty in a record of
   // one field.
@@ -190,6 +195,8 @@ class Reader {
     if (p + 1 == end) return Cut() ? 0 : 1;
     return p[1] == '\n' ? 2 : 0;
   }
+  template <bool KeepEnds>
+  std::span<char> ReadRun(std::size_t& records, std::span<const char*> ends);
   Outcome ParseRecord(Scanner& scan);
   void Keep(char* raw, std::size_t size, bool rewrite);
   void KeepPosition(const char* at);

@@ -132,6 +132,11 @@ TEST(Source, HandsOnRunsOfPlainRecordsAsTheExactReaderReadsThem) {
     EXPECT_EQ(FromSource(text, block, 7, &plain), Exactly(text));
     EXPECT_GT(plain, 0u);
   }
+  // A run longer than the reader reads at once, in one block.
+  const std::string many = Times(9000, "q,a\n") + Times(3000, "one,two,three\n");
+  std::size_t plain = 0;
+  EXPECT_EQ(FromSource(many, many.size(), many.size(), &plain), Exactly(many));
+  EXPECT_GT(plain, 8000u);
 }
 
 // Random texts of the pieces that matter, long enough for runs: the same

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <memory>
 #include <optional>
 #include <span>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "check/chunk.h"
+#include "check/decimal.h"
 #include "check/questions.h"
 #include "check/traps.h"
 #include "csv/source.h"
@@ -250,9 +250,8 @@ class Reporting {
     bool firstProblem = findings.summary.problems++ == 0;
     if (firstProblem && first.titles) findings.Add(Rule::TitlesRow, questionAt, TitlesText);
     if (firstAsked > 0) {
-      char digits[24];
-      auto [end, ec] = std::to_chars(digits, digits + sizeof digits, firstAsked);
-      (void)ec;  // 24 characters hold any 64-bit number
+      char digits[20];
+      const char* end = Decimal(digits, static_cast<std::uint64_t>(firstAsked));
       findings.Add(Rule::RepeatedQuestion, questionAt, RepeatText,
                    std::string_view(digits, static_cast<std::size_t>(end - digits)));
     } else if (firstAsked < 0 && !exhaustionReported) {

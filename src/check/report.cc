@@ -1,10 +1,10 @@
 #include "check/report.h"
 
 #include <array>
-#include <charconv>
 #include <cstring>
 #include <utility>
 
+#include "check/decimal.h"
 #include "utf8/utf8.h"
 
 namespace check {
@@ -20,7 +20,10 @@ char* Append(char* at, std::string_view s) {
 }
 
 // Appends n in decimal at at; returns the end.
-char* Number(char* at, std::int64_t n) { return std::to_chars(at, at + Digits, n).ptr; }
+char* Number(char* at, std::int64_t n) {
+  if (n < 0) *at++ = '-';
+  return Decimal(at, n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n));
+}
 
 std::string Count(std::uint64_t n, std::string_view noun) {
   std::string s = std::to_string(n);

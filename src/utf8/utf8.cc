@@ -28,6 +28,13 @@ std::size_t Count(std::string_view s) {
 std::size_t FirstIllFormed(std::string_view s) {
   std::size_t at = 0;
   while (at < s.size()) {
+    // ASCII is well-formed: passed over eight bytes at a time, as above.
+    for (std::uint64_t w; at + 8 <= s.size(); at += 8) {
+      std::memcpy(&w, s.data() + at, sizeof w);
+      if ((w & 0x8080808080808080ULL) != 0) break;
+    }
+    while (at < s.size() && static_cast<unsigned char>(s[at]) < 0x80) ++at;
+    if (at == s.size()) break;
     Rune r = Decode(s.substr(at));
     if (r.IllFormed()) return at;
     at += r.size;

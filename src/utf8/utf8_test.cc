@@ -63,4 +63,27 @@ TEST(Utf8, CountsEachIllFormedByteAsOneCharacter) {
   EXPECT_FALSE(utf8::Valid("ab\xE2\x82"));
 }
 
+// The first byte that no well-formed sequence holds, found past runs of
+// ASCII of every length around the eight bytes read at once.
+TEST(Utf8, FindsTheFirstIllFormedByte) {
+  const struct {
+    std::string_view text;
+    std::size_t at;
+  } cases[] = {
+      {"", 0},
+      {"plain text of more than eight bytes", 35},
+      {"\xFFq", 0},
+      {"abc\x80", 3},
+      {"1234567\xFF", 7},
+      {"12345678\xFF", 8},
+      {"123456789\xFF", 9},
+      {"12345678\xC3\xA9t\xC3\xA9 and on\xE2\x82", 20},
+      {"\xC3\xA9t\xC3\xA9 and on past eight bytes \xC3(", 30},
+      {"Malm\xC3\xB6 is in Sweden", 19},
+  };
+  for (const auto& [text, at] : cases) {
+    EXPECT_EQ(utf8::FirstIllFormed(text), at) << testing::PrintToString(text);
+  }
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 #include "check/report.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -47,12 +49,36 @@ constexpr auto JsonSpecial = [] {
   return special;
 }();
 
+// The bytes of the eight at p that need more than to be copied: the
+// lowest set bit of the result is the top bit of the first, in the text's
+// order (bits above it may be set wrongly); 0 where none does.
+std::uint64_t JsonSpecials(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+  constexpr std::uint64_t ones = 0x0101010101010101, tops = 0x8080808080808080;
+  auto zero = [](std::uint64_t x) { return (x - ones) & ~x & tops; };
+  return (w & tops) | ((w - 0x20 * ones) & ~w & tops) | zero(w ^ ('"' * ones)) |
+         zero(w ^ ('\\' * ones));
+}
+
+// The bytes of s before its first that needs more than to be copied.
+std::size_t JsonPlain(std::string_view s) {
+  std::size_t plain = 0;
+  for (; plain + 8 <= s.size(); plain += 8) {
+    if (std::uint64_t m = JsonSpecials(s.data() + plain)) {
+      return plain + static_cast<std::size_t>(std::countr_zero(m)) / 8;
+    }
+  }
+  while (plain < s.size() && !JsonSpecial[static_cast<unsigned char>(s[plain])]) ++plain;
+  return plain;
+}
+
 char* JsonEscape(char* at, std::string_view s) {
   static const char hex[] = "0123456789abcdef";
   while (!s.empty()) {
     // The run of bytes that are copied as they stand, at once.
-    std::size_t plain = 0;
-    while (plain < s.size() && !JsonSpecial[static_cast<unsigned char>(s[plain])]) ++plain;
+    std::size_t plain = JsonPlain(s);
     std::memcpy(at, s.data(), plain);
     at += plain;
     s.remove_prefix(plain);

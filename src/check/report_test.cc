@@ -32,6 +32,35 @@ TEST(Report, EscapesWhatEachFormatMust) {
   EXPECT_EQ(check::PathUri("/tmp/caf\xE9.csv"), "file:///tmp/caf%E9.csv");
 }
 
+// Each byte that JSON escapes, and its neighbours that it does not, at every
+// place before, across and after the eight bytes looked at once.
+TEST(Report, EscapesJsonAtEveryPlace) {
+  const struct {
+    std::string_view raw, escaped;
+  } bytes[] = {
+      {"\"", "\\\""},
+      {"\\", "\\\\"},
+      {"\x1F", "\\u001f"},
+      {"\x01", "\\u0001"},
+      {" ", " "},
+      {"\x7F", "\x7F"},
+      {"!", "!"},
+      {"#", "#"},
+      {"[", "["},
+      {"]", "]"},
+      {"\xC3\xA9", "\xC3\xA9"},
+      {"\xE9", "\\udce9"},
+  };
+  for (std::size_t at = 0; at < 20; ++at) {
+    for (const auto& [raw, escaped] : bytes) {
+      std::string before(at, 'a');
+      EXPECT_EQ(check::JsonString(before + std::string(raw) + "bc"),
+                "\"" + before + std::string(escaped) + "bc\"")
+          << at << " " << testing::PrintToString(raw);
+    }
+  }
+}
+
 // Lines as compilers write them, and JSON Lines, each finding as it comes;
 // a place only where the finding has one.
 TEST(Report, WritesEachFindingAsItsFormatHasIt) {

@@ -21,11 +21,9 @@ char* Append(char* at, std::string_view s) {
   return at + s.size();
 }
 
-// Appends n in decimal at at; returns the end.
-char* Number(char* at, std::int64_t n) {
-  if (n < 0) *at++ = '-';
-  return Decimal(at, n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n));
-}
+// Appends n in decimal at at; returns the end. Lines and columns from 1,
+// and the rules' indexes, are never negative.
+char* Number(char* at, std::int64_t n) { return Decimal(at, static_cast<std::uint64_t>(n)); }
 
 std::string Count(std::uint64_t n, std::string_view noun) {
   std::string s = std::to_string(n);

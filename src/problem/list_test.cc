@@ -105,6 +105,12 @@ TEST(ProblemList, KeepsRecordsInTheirOwnBytes) {
   problem::List wide(std::move(third.block));
   ASSERT_TRUE(wide.Keep(third.Bytes(0, 5), third.P(0, 1, 2, 1), true));
   EXPECT_EQ(Contents(wide), (std::vector<std::pair<std::string, std::string>>{{"x", "y"}}));
+  // A carriage return before a comma is the text's own; before the line
+  // feed, the line end's.
+  File returns("q\r,a\r\n");
+  problem::List kept(std::move(returns.block));
+  ASSERT_TRUE(kept.Keep(returns.Bytes(0, 6), returns.P(0, 2, 3, 1), true));
+  EXPECT_EQ(Contents(kept), (std::vector<std::pair<std::string, std::string>>{{"q\r", "a"}}));
 }
 
 TEST(ProblemList, JoinsPartsWhoseRecordsLieBehindItsOwn) {

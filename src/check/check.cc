@@ -77,10 +77,18 @@ class Reading {
   // for every record and is too large for the compiler to take it in on its
   // own.
   [[gnu::always_inline]] bool Take(const csv::Record& record) {
-    if (chunk->count == Chunk::Size) {
+    if (chunk->count == limit) {
       Close(*chunk);
       chunk = &hand(*chunk);
       Clear(*chunk);
+      // A stream's first chunks are small: a large chunk costs its fresh
+      // memory once, some milliseconds on a machine where that is dear,
+      // which only a large file wins back.
+      if (++handed >= SmallChunks) limit = std::min(Chunk::Size, 2 * limit);
+    }
+    if (chunk->count == chunk->questions.size()) {
+      chunk->questions.resize(limit);
+      chunk->traps.resize(limit);
     }
     problem::Problem p = problem::New(record.Fields());
     // The text is pointed at its copy once the chunk is whole, and hashed
@@ -186,6 +194,9 @@ class Reading {
 
   const std::function<Chunk&(Chunk&)>& hand;
   Chunk* chunk;
+  static constexpr std::size_t SmallChunks = 64;
+  std::size_t limit = 1024;  // problems in the chunk being filled, at most
+  std::size_t handed = 0;    // chunks
   std::optional<FirstRecord> first;
   bool byteOrderMark = false;
 };
@@ -214,6 +225,7 @@ class Reporting {
       Questions::Asked& q = chunk.questions[i];
       q.hash = Questions::Hash(q.text);
     }
+    if (firstAsked.size() < chunk.count) firstAsked.resize(chunk.count);
     asked.Look({chunk.questions.data(), chunk.count}, {firstAsked.data(), chunk.count});
     for (std::size_t i = 0; i < chunk.count; ++i) {
       std::uint32_t traps = chunk.traps[i];
@@ -299,7 +311,7 @@ class Reporting {
   }
 
   Questions asked;
-  std::array<std::int64_t, Chunk::Size> firstAsked;  // of the chunk's questions
+  std::vector<std::int64_t> firstAsked;  // of the chunk's questions
   Findings findings;
   bool startReported = false;
   bool exhaustionReported = false;

@@ -55,11 +55,13 @@ struct Ending {
 struct Chunk {
   // Problems at most. Each hand-off may wake the other thread, which costs
   // as much as reading some thousand problems: a large file's chunks are
-  // large, some 700 KiB each, and the threads wake less often.
+  // large, some 700 KiB each, and the threads wake less often. A stream's
+  // first 64 chunks hold 1,024 (see Reading), and a chunk's memory grows as
+  // it is filled, so that a small file takes little.
   static constexpr std::size_t Size = 16384;
-  std::array<Questions::Asked, Size> questions;
-  // For each problem 0, or 1 + the index of its traps.
-  std::array<std::uint32_t, Size> traps;
+  // The first count of each are the chunk's; room for more beyond.
+  std::vector<Questions::Asked> questions;
+  std::vector<std::uint32_t> traps;  // for each, 0 or 1 + the index of its traps
   std::vector<TrapsAt> trapsAt;
   std::string texts;  // the questions' texts, one after another
   std::size_t count = 0;

@@ -34,38 +34,23 @@ class BlockReader {
   BlockReader(const BlockReader&) = delete;
   BlockReader& operator=(const BlockReader&) = delete;
 
-  // The next record of the block: Record, the record is held by Records(),
-  // and Current() hands it on, until the next call; End, no whole record is
-  // left in the block: Refill, then Next again. Error: as for ExactReader, a
-  // read failure included.
-  [[nodiscard]] Outcome Next() { return records.Next(); }
-  [[nodiscard]] Record Current() const { return {records, block.data(), blockOffset}; }
-
-  // Reads on, from where Next left off, a run of records that are lines of
-  // unquoted fields (ExactReader::ReadPlain), and hands each to take as a
-  // Record, in order; false as soon as take gives false.
-  template <typename Take>
-  bool ReadPlain(Take&& take) {
-    std::size_t width = records.Width();
-    for (;;) {
-      std::size_t n = 0;
-      std::span<char> run = records.ReadPlain(n, plainEnds);
-      if (n == 0) return true;
-      // The run's records end before the lines already counted.
-      std::int64_t line = records.Breaks() - static_cast<std::int64_t>(n);
-      const char* p = run.data();
-      const char* const* end = plainEnds.data();
-      plainFields.resize(width);
-      for (std::size_t i = 0; i < n; ++i) {
-        for (std::size_t f = 0; f < width; ++f) {
-          plainFields[f] = PlainValue(p, *end, f + 1 == width);
-          p = *end++ + 1;
-        }
-        if (!take(Record(plainFields, ++line, block.data(), blockOffset))) return false;
-      }
-      // A run cut short for want of room for its ends goes on.
-      if (static_cast<std::size_t>(end - plainEnds.data()) + width <= plainEnds.size()) return true;
+  // The next record of the block: Record, Current() hands it on, until the
+  // next call; End, no whole record is left in the block: Refill, then Next
+  // again. Error: as for ExactReader, a read failure included. Most records
+  // of a file are lines of unquoted fields, read in runs
+  // (ExactReader::ReadPlain) and handed on one by one; any other is read by
+  // the reader, which then holds it.
+  [[nodiscard]] Outcome Next() {
+    if (runLeft == 0 && !StartRun()) {
+      inRun = false;
+      return records.Next();
     }
+    NextOfRun();
+    return Outcome::Record;
+  }
+  [[nodiscard]] Record Current() const {
+    if (inRun) return {plainFields, runLine, block.data(), blockOffset};
+    return {records, block.data(), blockOffset};
   }
 
   // Reads the next block, after the part of a record left over from the
@@ -98,10 +83,41 @@ class BlockReader {
   bool ended = false;
   bool outOfMemory = false;
   std::optional<std::string> error;
+  // Reads a run of records that are lines of unquoted fields, from where
+  // the reader stands; false when none is there.
+  bool StartRun() {
+    std::span<char> run = records.ReadPlain(runLeft, plainEnds);
+    if (runLeft == 0) return false;
+    runAt = run.data();
+    nextEnd = plainEnds.data();
+    // The run's records end before the lines the reader has counted.
+    runLine = records.Breaks() - static_cast<std::int64_t>(runLeft);
+    plainFields.resize(records.Width());
+    return true;
+  }
+  // Makes the run's next record the current one.
+  void NextOfRun() {
+    for (std::size_t f = 0; f < plainFields.size(); ++f) {
+      plainFields[f] = PlainValue(runAt, *nextEnd, f + 1 == plainFields.size());
+      runAt = *nextEnd++ + 1;
+    }
+    ++runLine;
+    --runLeft;
+    inRun = true;
+  }
+
   ExactReader records;
-  // The ends of the fields of a run's records, and the fields of one.
+  // The run being handed on: the end of each field of its records (a run
+  // stops before a record whose ends would not fit, and the next goes on),
+  // where its next record starts and the end of that's first field, how
+  // many are left, and the current record's fields and line.
   std::vector<const char*> plainEnds = std::vector<const char*>(8192);
+  const char* runAt = nullptr;
+  const char* const* nextEnd = nullptr;
+  std::size_t runLeft = 0;
   std::vector<std::string_view> plainFields;
+  std::int64_t runLine = 0;
+  bool inRun = false;  // the current record is the run's, not the reader's
 };
 
 }  // namespace csv

@@ -208,10 +208,6 @@ void Source::Read(C& consumer) {
   if constexpr (C::KeepsPlaces) blocks.Records().KeepPlaces();
   bool first = true;
   for (;;) {
-    // Most records of a file are lines of unquoted fields, read in runs.
-    if (!blocks.ReadPlain([&consumer](const Record& record) { return consumer.Take(record); })) {
-      return;
-    }
     Outcome outcome = blocks.Next();
     if (outcome == Outcome::Record) {
       if (!consumer.Take(blocks.Current())) return;

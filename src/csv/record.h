@@ -54,8 +54,9 @@ class Record {
   // past its line end, or to the end of the file; its fields, unquoted in
   // place, lie within them.
   [[nodiscard]] std::span<char> Bytes() const { return bytes; }
-  // Lean only: whether none of its fields was quoted, so that its bytes are
-  // its fields as written, between commas, and a line end.
+  // Whether none of its fields was quoted, so that its bytes are its fields
+  // as written, between commas, and a line end: told of a lean record and of
+  // one read in a run; one that the exact reader holds says false.
   [[nodiscard]] bool Plain() const { return plain; }
 
   // Read in order only: where a field's value starts in the stream, in bytes

@@ -3,6 +3,10 @@
 //   read_baseline FILE           a freshly malloc'ed buffer, as a plain program would
 //   read_baseline --huge FILE    fresh memory with transparent huge pages asked
 //                                for (madvise), the fastest way to hold the bytes
+//   read_baseline --halves FILE  the quiz's own read of a large file, alone: its
+//                                block, read in two halves at once, one a
+//                                thread; what the load spends beyond it is the
+//                                parse
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -11,13 +15,34 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+
+#include "csv/source.h"
+#include "platform/io.h"
+
+namespace {
+
+int ReadInHalves(int fd, const char* path) {
+  platform::FdReader reader(fd, path);
+  std::optional<std::uint64_t> size = reader.SizeHint();
+  if (!size) return 1;
+  std::optional<csv::WholeFile> file =
+      csv::ReadInHalves(reader, *size, static_cast<std::size_t>(*size / 2));
+  if (!file) return 1;
+  // Use the bytes, so that nothing can be optimised away.
+  return file->size == 0 || file->block.data()[file->size - 1] != 0x7f ? 0 : 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   bool huge = argc == 3 && std::strcmp(argv[1], "--huge") == 0;
-  if (argc != 2 && !huge) return 2;
+  bool halves = argc == 3 && std::strcmp(argv[1], "--halves") == 0;
+  if (argc != 2 && !huge && !halves) return 2;
   int fd = open(argv[argc - 1], O_RDONLY);
   struct stat st {};
   if (fd < 0 || fstat(fd, &st) != 0) return 1;
+  if (halves) return ReadInHalves(fd, argv[argc - 1]);
   auto size = static_cast<std::size_t>(st.st_size);
   char* buf = nullptr;
   if (huge) {

@@ -7,6 +7,8 @@ programs run after run and taking medians:
     file into one block and do nothing more: fresh memory with huge pages
     asked for (the fastest way this machine has to hold the bytes), and a
     freshly malloc'ed buffer, as a plain program would; and against `wc -l`;
+    beside them the quiz's own read of the file alone, in two halves at once
+    as it reads a large file, which leaves the parse as the rest of the load;
   - peak resident memory, against file size + 4 bytes a problem + 16 MiB;
   - quiz-check on each file, its findings written to /dev/null, against the
     quiz's load (at most 2 x on the clean file, 3 x on mixed, 6 x on short),
@@ -63,7 +65,8 @@ def drop_caches_hint(path):
 def load_benchmark(args, quiz, baseline, kind, path, problems, check):
     size = os.path.getsize(path)
     drop_caches_hint(path)
-    times = {"quiz": [], "huge-page read": [], "malloc+read": [], "wc -l": [], "quiz-check": []}
+    times = {"quiz": [], "huge-page read": [], "read in halves": [], "malloc+read": [], "wc -l": [],
+             "quiz-check": []}
     peaks = {"quiz": [], "malloc+read": [], "quiz-check": []}
     # The load and its floor alternate in a loop of their own, each run right
     # after the other's: what a run pays for fresh memory depends on what the
@@ -82,6 +85,10 @@ def load_benchmark(args, quiz, baseline, kind, path, problems, check):
         if status != 0:
             sys.exit("read_baseline --huge failed")
         times["huge-page read"].append(t)
+        t, _, status = wait_run([baseline, "--halves", path])
+        if status != 0:
+            sys.exit("read_baseline --halves failed")
+        times["read in halves"].append(t)
     for _ in range(args.runs):
         t, rss, status = wait_run([baseline, path])
         if status != 0:
@@ -112,6 +119,9 @@ def load_benchmark(args, quiz, baseline, kind, path, problems, check):
     print(f"  quiz load: {med['quiz'] / med['huge-page read']:5.2f} x huge-page read "
           f"({spread('quiz', 'huge-page read')}), "
           f"{med['quiz'] / med['malloc+read']:5.2f} x malloc+read ({spread('quiz', 'malloc+read')})")
+    print(f"  its own read:   the load {med['quiz'] / med['read in halves']:5.2f} x its read in halves "
+          f"({spread('quiz', 'read in halves')}), which is "
+          f"{med['read in halves'] / med['huge-page read']:5.2f} x the huge-page read")
     print(f"  quiz peak RSS  {peak / (1 << 20):7.1f} MiB  (budget {budget / (1 << 20):.1f} MiB: "
           f"file + 4 B a problem + 16 MiB; {(peak - size) / max(problems, 1):.1f} B a problem over the file)")
     print(f"  malloc+read peak RSS {max(peaks['malloc+read']) / (1 << 20):.1f} MiB")

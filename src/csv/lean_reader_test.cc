@@ -204,4 +204,33 @@ TEST(LeanReader, AgreesWithTheExactReader) {
   }
 }
 
+// Blocks full of short records of two fields, which a run reads a whole
+// block at a time, broken now and then by what it may not read so: each
+// record is as the exact reader reads it, wherever in a block the break
+// falls.
+TEST(LeanReader, ReadsBlocksOfShortPairsAsTheExactReaderDoes) {
+  const std::string_view lineEnds[] = {"\n", "\r\n"};
+  const std::string_view breaks[] = {
+      "\n",        "\r\n",     "\rq,a\n", "one\n", "a,b,c\n", "a,b,c,d\n", "\"q\",a\n",
+      "q,\"a\"\n", "q\"x,a\n", ",\n",     "\r,\n", "q\r,a\n", ",,\n",      "q,a\r\r\n",
+  };
+  std::mt19937 random(36);
+  std::uniform_int_distribution<std::size_t> fieldSize(0, 5), breakAt(0, 40),
+      which(0, std::size(breaks) - 1), lineEnd(0, 1);
+  std::uniform_int_distribution<int> records(1, 200);
+  std::uniform_int_distribution<char> letter('a', 'z');
+  for (int n = 0; n < 3000; ++n) {
+    std::string text;
+    for (int r = records(random); r > 0; --r) {
+      if (breakAt(random) == 0) text += breaks[which(random)];
+      for (std::size_t k = fieldSize(random); k > 0; --k) text += letter(random);
+      text += ',';
+      for (std::size_t k = fieldSize(random); k > 0; --k) text += letter(random);
+      text += lineEnds[lineEnd(random)];
+    }
+    SCOPED_TRACE(testing::PrintToString(text));
+    ASSERT_EQ(Lean(text, 2), Exact(text, 2));
+  }
+}
+
 }  // namespace

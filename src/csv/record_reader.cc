@@ -5,6 +5,59 @@
 #include "utf8/utf8.h"
 
 namespace csv {
+namespace {
+
+// Bit i set where bits has an odd number of bits set at or below i.
+std::uint64_t PrefixParity(std::uint64_t bits) {
+  bits ^= bits << 1;
+  bits ^= bits << 2;
+  bits ^= bits << 4;
+  bits ^= bits << 8;
+  bits ^= bits << 16;
+  return bits ^ (bits << 32);
+}
+
+// The bits of bits that are set, in a few instructions where the processor
+// has none to count them (and the library's count is a call).
+std::size_t BitsSet(std::uint64_t bits) {
+  bits -= (bits >> 1) & 0x5555555555555555;
+  bits = (bits & 0x3333333333333333) + ((bits >> 2) & 0x3333333333333333);
+  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0F;
+  return static_cast<std::size_t>((bits * 0x0101010101010101) >> 56);
+}
+
+// Reads every record that ends in the block of 64 bytes at base at once,
+// where they are records of two fields that are lines of unquoted fields: a
+// record's comma and its line feed then alternate, and only the bits of the
+// bytes that matter tell so. p is the start of the record being read, which
+// has commas (0 or 1) so far. Where they are, p becomes the start of the
+// record after the block's last line feed, commas that record's commas in
+// the block, found counts them, and true; else false, with nothing read.
+// Either way block becomes the bits of the block's bytes that matter.
+[[gnu::always_inline]] inline bool WholeBlock(char* base, char*& p, std::size_t& commas,
+                                              std::size_t& found, std::uint64_t& block) {
+  Kinds kinds = KindsOf(base);
+  block = kinds.commas | kinds.quotes | kinds.lineFeeds;
+  // Bit i set where base[i] is its record's comma or lies after it.
+  std::uint64_t after = PrefixParity(kinds.commas | kinds.lineFeeds);
+  if (commas != 0) after = ~after;
+  // Each comma must be the first of its record, each line feed come after
+  // one: so a record of one field or of more than two, and an empty line,
+  // are not read here. A line that starts with a carriage return is read as
+  // any other: it is an empty line only where the text ends with it, and
+  // every line read here ends with a line feed.
+  if (kinds.quotes != 0 || (kinds.commas & ~after) != 0 || (kinds.lineFeeds & after) != 0) {
+    return false;
+  }
+  if (kinds.lineFeeds != 0) {
+    found += BitsSet(kinds.lineFeeds);
+    p = base + 64 - __builtin_clzll(kinds.lineFeeds);
+  }
+  commas = after >> 63;
+  return true;
+}
+
+}  // namespace
 
 template <Detail D>
 Outcome Reader<D>::Next() {
@@ -107,6 +160,11 @@ std::span<char> Reader<D>::ReadRun(std::size_t& records, std::span<const char*> 
   std::uint64_t block = scanner.BlockAt(p, base);
   std::uint64_t left = block & (~std::uint64_t{0} << (p - base));
   std::size_t found = 0;
+  // Where the block before ended four records or more, of two fields, the
+  // next likely ends as many: they are read at once, once found reaches
+  // dense (never, for records of any other width).
+  const std::size_t densePer = fields == 2 ? 4 : SIZE_MAX / 2;
+  std::size_t dense = densePer;
   std::size_t kept = 0;  // ends
   for (;;) {
     // The end of the text (a run may reach it), an empty line, or one that
@@ -121,6 +179,15 @@ std::span<char> Reader<D>::ReadRun(std::size_t& records, std::span<const char*> 
       while (left == 0) {
         if (end - base < 128) goto out;
         base += 64;
+        if constexpr (!KeepEnds) {
+          if (found >= dense && commas <= 1) {
+            dense = found + densePer;
+            if (WholeBlock(base, p, commas, found, block)) continue;
+            left = block;
+            continue;
+          }
+          dense = found + densePer;
+        }
         block = left = Specials(base);
       }
       s = base + __builtin_ctzll(left);

@@ -24,15 +24,39 @@ bool Matters(char c) { return c == ',' || c == '"' || c == '\n'; }
 // double quote or a line feed.
 using Classifier = std::uint64_t (*)(const char* p);
 
-std::uint64_t ClassifyBytes(const char* p) {
-  std::uint64_t mask = 0;
+Kinds KindsOfBytes(const char* p) {
+  Kinds k{0, 0, 0};
   for (int i = 0; i < 64; ++i) {
-    if (Matters(p[i])) mask |= std::uint64_t{1} << i;
+    std::uint64_t bit = std::uint64_t{1} << i;
+    if (p[i] == ',') k.commas |= bit;
+    if (p[i] == '"') k.quotes |= bit;
+    if (p[i] == '\n') k.lineFeeds |= bit;
   }
-  return mask;
+  return k;
+}
+
+std::uint64_t ClassifyBytes(const char* p) {
+  Kinds k = KindsOfBytes(p);
+  return k.commas | k.quotes | k.lineFeeds;
 }
 
 #if defined(__SSE2__)
+Kinds KindsOfSse2(const char* p) {
+  const __m128i comma = _mm_set1_epi8(','), quote = _mm_set1_epi8('"'), lf = _mm_set1_epi8('\n');
+  Kinds k{0, 0, 0};
+  for (std::ptrdiff_t i = 0; i < 4; ++i) {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    auto bits = [&](__m128i c) {
+      return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, c)))}
+             << (16 * i);
+    };
+    k.commas |= bits(comma);
+    k.quotes |= bits(quote);
+    k.lineFeeds |= bits(lf);
+  }
+  return k;
+}
+
 std::uint64_t ClassifySse2(const char* p) {
   const __m128i comma = _mm_set1_epi8(','), quote = _mm_set1_epi8('"'), lf = _mm_set1_epi8('\n');
   std::uint64_t mask = 0;
@@ -63,6 +87,36 @@ __attribute__((target("avx2"))) std::uint64_t ClassifyAvx2(const char* p) {
 }
 #endif
 
+#if QUIZ_HAVE_AVX2_SCAN
+// The bits of the bytes of the 32 at p that are c.
+__attribute__((target("avx2"))) inline std::uint64_t Bits32(__m256i block, __m256i c) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(block, c)));
+}
+
+__attribute__((target("avx2"))) Kinds KindsOfAvx2(const char* p) {
+  const __m256i comma = _mm256_set1_epi8(','), quote = _mm256_set1_epi8('"'),
+                lf = _mm256_set1_epi8('\n');
+  __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+  return {Bits32(low, comma) | Bits32(high, comma) << 32,
+          Bits32(low, quote) | Bits32(high, quote) << 32, Bits32(low, lf) | Bits32(high, lf) << 32};
+}
+#endif
+
+using KindsClassifier = Kinds (*)(const char* p);
+
+KindsClassifier KindsClassifierOf(Scan scan) {
+  switch (scan) {
+#if QUIZ_HAVE_AVX2_SCAN
+    case Scan::Avx2: return KindsOfAvx2;
+#endif
+#if defined(__SSE2__)
+    case Scan::Sse2: return KindsOfSse2;
+#endif
+    default: return KindsOfBytes;
+  }
+}
+
 Classifier ClassifierOf(Scan scan) {
   switch (scan) {
 #if QUIZ_HAVE_AVX2_SCAN
@@ -76,6 +130,7 @@ Classifier ClassifierOf(Scan scan) {
 }
 
 std::atomic<Classifier> classify{ClassifierOf(WidestScan())};
+std::atomic<KindsClassifier> classifyKinds{KindsClassifierOf(WidestScan())};
 
 }  // namespace
 
@@ -101,10 +156,13 @@ bool UseScan(Scan scan) {
 #endif
   if (!built || scan > WidestScan()) return false;
   classify.store(ClassifierOf(scan), std::memory_order_relaxed);
+  classifyKinds.store(KindsClassifierOf(scan), std::memory_order_relaxed);
   return true;
 }
 
 std::uint64_t Specials(const char* p) { return classify.load(std::memory_order_relaxed)(p); }
+
+Kinds KindsOf(const char* p) { return classifyKinds.load(std::memory_order_relaxed)(p); }
 
 std::uint64_t Scanner::SpecialsBefore(const char* p, const char* end) {
   std::uint64_t mask = 0;

@@ -27,6 +27,15 @@ bool UseScan(Scan scan);
 // is a comma, a double quote or a line feed.
 [[nodiscard]] std::uint64_t Specials(const char* p);
 
+// The bytes of the 64 at p that matter to the syntax, by kind: bit i of each
+// is set when p[i] is one.
+struct Kinds {
+  std::uint64_t commas;
+  std::uint64_t quotes;
+  std::uint64_t lineFeeds;
+};
+[[nodiscard]] Kinds KindsOf(const char* p);
+
 // Finds, in a text, the bytes that matter to the syntax: comma, double quote
 // and line feed. Classifies the text a block of 64 bytes at a time.
 class Scanner {

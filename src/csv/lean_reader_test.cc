@@ -159,6 +159,10 @@ TEST(LeanReader, ReadsRunsOfPlainRecordsAsTheExactReaderDoes) {
       {Times(20, "q,a\n") + "last,one", 2, true},
       // A run to the text's very end: its last block ends there.
       {Times(32, "q,a\n"), 2, true},
+      // A quoted field, an empty line, at a block's first byte, after
+      // blocks read whole.
+      {Times(32, "q,a\n") + "\"q\",a\n" + Times(20, "q,a\n"), 2, true},
+      {Times(32, "q,a\n") + "\n" + std::string(70, 'x') + ",a\n" + Times(20, "q,a\n"), 2, true},
   };
   for (const auto& [text, minFields, runs] : cases) {
     SCOPED_TRACE(testing::PrintToString(text));
@@ -168,7 +172,14 @@ TEST(LeanReader, ReadsRunsOfPlainRecordsAsTheExactReaderDoes) {
     EXPECT_EQ(Lean(text, minFields, &inRuns), want);
     EXPECT_EQ(inRuns > 0, runs);
   }
-  for (const std::string& text : {Times(20, "q,a\n") + "q,a,b\n", Times(20, "q,a\n") + "q\"\n"}) {
+  // Records of other widths, and a bare quote; the last three where their
+  // second comma, or their line feed, is the first byte of a block after
+  // blocks read whole.
+  for (const std::string& text :
+       {Times(20, "q,a\n") + "q,a,b\n", Times(20, "q,a\n") + "q\"\n",
+        Times(31, "q,a\n") + "q,ab,c\n" + Times(20, "q,a\n"),
+        Times(31, "q,a\n") + "q,ab,c,d\n" + Times(20, "q,a\n"),
+        Times(31, "q,a\n") + "qabc\n" + std::string(70, 'x') + ",a\n" + Times(20, "q,a\n")}) {
     SCOPED_TRACE(testing::PrintToString(text));
     EXPECT_FALSE(Lean(text));
   }

@@ -53,7 +53,7 @@ std::size_t BitsSet(std::uint64_t bits) {
     found += BitsSet(kinds.lineFeeds);
     p = base + 64 - __builtin_clzll(kinds.lineFeeds);
   }
-  commas = after >> 63;
+  commas = static_cast<std::size_t>(after >> 63);
   return true;
 }
 

@@ -163,6 +163,8 @@ TEST(LeanReader, ReadsRunsOfPlainRecordsAsTheExactReaderDoes) {
       // blocks read whole.
       {Times(32, "q,a\n") + "\"q\",a\n" + Times(20, "q,a\n"), 2, true},
       {Times(32, "q,a\n") + "\n" + std::string(70, 'x') + ",a\n" + Times(20, "q,a\n"), 2, true},
+      // A block read whole that ends no record.
+      {Times(32, "q,a\n") + "q," + std::string(100, 'a') + "\n" + Times(20, "q,a\n"), 2, true},
   };
   for (const auto& [text, minFields, runs] : cases) {
     SCOPED_TRACE(testing::PrintToString(text));

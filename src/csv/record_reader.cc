@@ -135,7 +135,7 @@ void Reader<D>::Keep(char* raw, std::size_t size, bool rewrite) {
 }
 
 template <Detail D>
-std::span<char> Reader<D>::ReadPlain(std::size_t& records) {
+std::span<char> Reader<D>::ReadPlain(std::size_t& records) requires(D == Detail::Lean) {
   return ReadRun<false>(records, {});
 }
 

@@ -89,8 +89,8 @@ class Reader {
   // last one's line feed, and its number of records in records; NextPlainField
   // splits each into its fields. Reads nothing before a first record. What the
   // reader says of its last record (its fields, line, places...) is still
-  // that of the record Next read last.
-  std::span<char> ReadPlain(std::size_t& records);
+  // that of the record Next read last. Lean readers only.
+  std::span<char> ReadPlain(std::size_t& records) requires(D == Detail::Lean);
   // The same, and the end of each field of the run's records (its comma,
   // or its line's line feed), in order, into ends; the run stops before a
   // record whose ends would not fit. Exact readers only.

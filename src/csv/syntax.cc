@@ -22,9 +22,9 @@ bool Matters(char c) { return c == ',' || c == '"' || c == '\n'; }
 
 // The bytes of 64 at p that matter: bit i is set when p[i] is a comma, a
 // double quote or a line feed.
-using Classifier = std::uint64_t (*)(const char* p);
+using Classifier = std::uint64_t (*)(const char* p) noexcept;
 
-Kinds KindsOfBytes(const char* p) {
+Kinds KindsOfBytes(const char* p) noexcept {
   Kinds k{0, 0, 0};
   for (int i = 0; i < 64; ++i) {
     std::uint64_t bit = std::uint64_t{1} << i;
@@ -35,13 +35,13 @@ Kinds KindsOfBytes(const char* p) {
   return k;
 }
 
-std::uint64_t ClassifyBytes(const char* p) {
+std::uint64_t ClassifyBytes(const char* p) noexcept {
   Kinds k = KindsOfBytes(p);
   return k.commas | k.quotes | k.lineFeeds;
 }
 
 #if defined(__SSE2__)
-Kinds KindsOfSse2(const char* p) {
+Kinds KindsOfSse2(const char* p) noexcept {
   const __m128i comma = _mm_set1_epi8(','), quote = _mm_set1_epi8('"'), lf = _mm_set1_epi8('\n');
   Kinds k{0, 0, 0};
   for (std::ptrdiff_t i = 0; i < 4; ++i) {
@@ -57,7 +57,7 @@ Kinds KindsOfSse2(const char* p) {
   return k;
 }
 
-std::uint64_t ClassifySse2(const char* p) {
+std::uint64_t ClassifySse2(const char* p) noexcept {
   const __m128i comma = _mm_set1_epi8(','), quote = _mm_set1_epi8('"'), lf = _mm_set1_epi8('\n');
   std::uint64_t mask = 0;
   for (std::ptrdiff_t i = 0; i < 4; ++i) {
@@ -72,7 +72,7 @@ std::uint64_t ClassifySse2(const char* p) {
 #endif
 
 #if QUIZ_HAVE_AVX2_SCAN
-__attribute__((target("avx2"))) std::uint64_t ClassifyAvx2(const char* p) {
+__attribute__((target("avx2"))) std::uint64_t ClassifyAvx2(const char* p) noexcept {
   const __m256i comma = _mm256_set1_epi8(','), quote = _mm256_set1_epi8('"'),
                 lf = _mm256_set1_epi8('\n');
   std::uint64_t mask = 0;
@@ -93,7 +93,7 @@ __attribute__((target("avx2"))) inline std::uint64_t Bits32(__m256i block, __m25
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(block, c)));
 }
 
-__attribute__((target("avx2"))) Kinds KindsOfAvx2(const char* p) {
+__attribute__((target("avx2"))) Kinds KindsOfAvx2(const char* p) noexcept {
   const __m256i comma = _mm256_set1_epi8(','), quote = _mm256_set1_epi8('"'),
                 lf = _mm256_set1_epi8('\n');
   __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -103,7 +103,7 @@ __attribute__((target("avx2"))) Kinds KindsOfAvx2(const char* p) {
 }
 #endif
 
-using KindsClassifier = Kinds (*)(const char* p);
+using KindsClassifier = Kinds (*)(const char* p) noexcept;
 
 KindsClassifier KindsClassifierOf(Scan scan) {
   switch (scan) {
@@ -160,11 +160,13 @@ bool UseScan(Scan scan) {
   return true;
 }
 
-std::uint64_t Specials(const char* p) { return classify.load(std::memory_order_relaxed)(p); }
+std::uint64_t Specials(const char* p) noexcept {
+  return classify.load(std::memory_order_relaxed)(p);
+}
 
-Kinds KindsOf(const char* p) { return classifyKinds.load(std::memory_order_relaxed)(p); }
+Kinds KindsOf(const char* p) noexcept { return classifyKinds.load(std::memory_order_relaxed)(p); }
 
-std::uint64_t Scanner::SpecialsBefore(const char* p, const char* end) {
+std::uint64_t Scanner::SpecialsBefore(const char* p, const char* end) noexcept {
   std::uint64_t mask = 0;
   for (const char* c = p; c < end; ++c) {
     if (Matters(*c)) mask |= std::uint64_t{1} << (c - p);

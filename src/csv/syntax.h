@@ -25,7 +25,7 @@ bool UseScan(Scan scan);
 
 // The bytes of the 64 at p that matter to the syntax: bit i is set when p[i]
 // is a comma, a double quote or a line feed.
-[[nodiscard]] std::uint64_t Specials(const char* p);
+[[nodiscard]] std::uint64_t Specials(const char* p) noexcept;
 
 // The bytes of the 64 at p that matter to the syntax, by kind: bit i of each
 // is set when p[i] is one.
@@ -34,7 +34,7 @@ struct Kinds {
   std::uint64_t quotes;
   std::uint64_t lineFeeds;
 };
-[[nodiscard]] Kinds KindsOf(const char* p);
+[[nodiscard]] Kinds KindsOf(const char* p) noexcept;
 
 // Finds, in a text, the bytes that matter to the syntax: comma, double quote
 // and line feed. Classifies the text a block of 64 bytes at a time.
@@ -88,7 +88,7 @@ class Scanner {
     }
   }
   // The bits of the bytes that matter from p up to end, fewer than 64.
-  static std::uint64_t SpecialsBefore(const char* p, const char* end);
+  static std::uint64_t SpecialsBefore(const char* p, const char* end) noexcept;
 
   char* end;
   char* blockBase;             // the block's first byte

@@ -136,24 +136,25 @@ void Reader<D>::Keep(char* raw, std::size_t size, bool rewrite) {
 
 template <Detail D>
 std::span<char> Reader<D>::ReadPlain(std::size_t& records) requires(D == Detail::Lean) {
-  return ReadRun<false>(records, {});
+  // Records of two fields, as most files' are, may be read a block at a time.
+  return width == 2 ? ReadRun<false, true>(records, {}) : ReadRun<false, false>(records, {});
 }
 
 template <Detail D>
 std::span<char> Reader<D>::ReadPlain(std::size_t& records,
                                      std::span<const char*> ends) requires(D == Detail::Exact) {
-  return ReadRun<true>(records, ends);
+  return ReadRun<true, false>(records, ends);
 }
 
 template <Detail D>
-template <bool KeepEnds>
+template <bool KeepEnds, bool Pairs>
 std::span<char> Reader<D>::ReadRun(std::size_t& records, std::span<const char*> ends) {
   // Everything in locals, a block of 64 bytes at a time.
   char* p = pos;  // the start of the record being read
   char* start = p;
   records = 0;
   if (failed || width == 0 || end - p < 64) return {p, p};
-  const std::size_t fields = width;
+  const std::size_t fields = Pairs ? 2 : width;
   // The block read, its bytes that matter, and those of them at or after
   // the place read.
   char* base;
@@ -162,9 +163,9 @@ std::span<char> Reader<D>::ReadRun(std::size_t& records, std::span<const char*> 
   std::size_t found = 0;
   // Where the block before ended four records or more, of two fields, the
   // next likely ends as many: they are read at once, once found reaches
-  // dense (never, for records of any other width).
-  const std::size_t densePer = fields == 2 ? 4 : SIZE_MAX / 2;
-  std::size_t dense = densePer;
+  // dense.
+  constexpr std::size_t DensePer = 4;
+  [[maybe_unused]] std::size_t dense = DensePer;
   std::size_t kept = 0;  // ends
   for (;;) {
     // The end of the text (a run may reach it), an empty line, or one that
@@ -179,14 +180,14 @@ std::span<char> Reader<D>::ReadRun(std::size_t& records, std::span<const char*> 
       while (left == 0) {
         if (end - base < 128) goto out;
         base += 64;
-        if constexpr (!KeepEnds) {
+        if constexpr (Pairs) {
           if (found >= dense && commas <= 1) {
-            dense = found + densePer;
+            dense = found + DensePer;
             if (WholeBlock(base, p, commas, found, block)) continue;
             left = block;
             continue;
           }
-          dense = found + densePer;
+          dense = found + DensePer;
         }
         block = left = Specials(base);
       }

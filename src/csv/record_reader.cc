@@ -137,17 +137,17 @@ void Reader<D>::Keep(char* raw, std::size_t size, bool rewrite) {
 template <Detail D>
 std::span<char> Reader<D>::ReadPlain(std::size_t& records) requires(D == Detail::Lean) {
   // Records of two fields, as most files' are, may be read a block at a time.
-  return width == 2 ? ReadRun<false, true>(records, {}) : ReadRun<false, false>(records, {});
+  return width == 2 ? ReadRun<true>(records, {}) : ReadRun<false>(records, {});
 }
 
 template <Detail D>
 std::span<char> Reader<D>::ReadPlain(std::size_t& records,
                                      std::span<const char*> ends) requires(D == Detail::Exact) {
-  return ReadRun<true, false>(records, ends);
+  return ReadRun<false>(records, ends);
 }
 
 template <Detail D>
-template <bool KeepEnds, bool Pairs>
+template <bool Pairs>
 std::span<char> Reader<D>::ReadRun(std::size_t& records, std::span<const char*> ends) {
   // Everything in locals, a block of 64 bytes at a time.
   char* p = pos;  // the start of the record being read
@@ -171,7 +171,7 @@ std::span<char> Reader<D>::ReadRun(std::size_t& records, std::span<const char*> 
     // The end of the text (a run may reach it), an empty line, or one that
     // may be: a carriage return alone is one.
     if (p == end || *p == '\n' || *p == '\r') break;
-    if constexpr (KeepEnds) {
+    if constexpr (exact) {
       if (ends.size() - kept < fields) break;
     }
     std::size_t commas = 0;
@@ -193,7 +193,7 @@ std::span<char> Reader<D>::ReadRun(std::size_t& records, std::span<const char*> 
       }
       s = base + __builtin_ctzll(left);
       left &= left - 1;
-      if constexpr (KeepEnds) {
+      if constexpr (exact) {
         // A record wider than the others is not this run's.
         if (commas == fields) goto out;
         ends[kept + commas] = s;

@@ -195,9 +195,10 @@ class Reader {
     if (p + 1 == end) return Cut() ? 0 : 1;
     return p[1] == '\n' ? 2 : 0;
   }
-  // KeepEnds: each field's end is kept in ends. Pairs: every record has two
-  // fields, and a block of them may be read at once.
-  template <bool KeepEnds, bool Pairs>
+  // The runs of both ReadPlain: an exact reader keeps each field's end in
+  // ends. Pairs: every record has two fields, and a block of them may be
+  // read at once.
+  template <bool Pairs>
   std::span<char> ReadRun(std::size_t& records, std::span<const char*> ends);
   Outcome ParseRecord(Scanner& scan);
   void Keep(char* raw, std::size_t size, bool rewrite);

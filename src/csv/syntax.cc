@@ -85,10 +85,8 @@ __attribute__((target("avx2"))) std::uint64_t ClassifyAvx2(const char* p) noexce
   }
   return mask;
 }
-#endif
 
-#if QUIZ_HAVE_AVX2_SCAN
-// The bits of the bytes of the 32 at p that are c.
+// The bits of the 32 bytes of block that are c.
 __attribute__((target("avx2"))) inline std::uint64_t Bits32(__m256i block, __m256i c) {
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(block, c)));
 }
@@ -105,32 +103,27 @@ __attribute__((target("avx2"))) Kinds KindsOfAvx2(const char* p) noexcept {
 
 using KindsClassifier = Kinds (*)(const char* p) noexcept;
 
-KindsClassifier KindsClassifierOf(Scan scan) {
+// The classifiers of one way of scanning: every byte that matters, and
+// those bytes by kind.
+struct Classifiers {
+  Classifier specials;
+  KindsClassifier kinds;
+};
+
+Classifiers ClassifiersOf(Scan scan) {
   switch (scan) {
 #if QUIZ_HAVE_AVX2_SCAN
-    case Scan::Avx2: return KindsOfAvx2;
+    case Scan::Avx2: return {ClassifyAvx2, KindsOfAvx2};
 #endif
 #if defined(__SSE2__)
-    case Scan::Sse2: return KindsOfSse2;
+    case Scan::Sse2: return {ClassifySse2, KindsOfSse2};
 #endif
-    default: return KindsOfBytes;
+    default: return {ClassifyBytes, KindsOfBytes};
   }
 }
 
-Classifier ClassifierOf(Scan scan) {
-  switch (scan) {
-#if QUIZ_HAVE_AVX2_SCAN
-    case Scan::Avx2: return ClassifyAvx2;
-#endif
-#if defined(__SSE2__)
-    case Scan::Sse2: return ClassifySse2;
-#endif
-    default: return ClassifyBytes;
-  }
-}
-
-std::atomic<Classifier> classify{ClassifierOf(WidestScan())};
-std::atomic<KindsClassifier> classifyKinds{KindsClassifierOf(WidestScan())};
+std::atomic<Classifier> classify{ClassifiersOf(WidestScan()).specials};
+std::atomic<KindsClassifier> classifyKinds{ClassifiersOf(WidestScan()).kinds};
 
 }  // namespace
 
@@ -155,8 +148,9 @@ bool UseScan(Scan scan) {
   built = built || scan == Scan::Avx2;
 #endif
   if (!built || scan > WidestScan()) return false;
-  classify.store(ClassifierOf(scan), std::memory_order_relaxed);
-  classifyKinds.store(KindsClassifierOf(scan), std::memory_order_relaxed);
+  Classifiers classifiers = ClassifiersOf(scan);
+  classify.store(classifiers.specials, std::memory_order_relaxed);
+  classifyKinds.store(classifiers.kinds, std::memory_order_relaxed);
   return true;
 }
 

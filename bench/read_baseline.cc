@@ -12,6 +12,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,12 +23,10 @@
 
 namespace {
 
-int ReadInHalves(int fd, const char* path) {
+int ReadInHalves(int fd, const char* path, std::uint64_t size) {
   platform::FdReader reader(fd, path);
-  std::optional<std::uint64_t> size = reader.SizeHint();
-  if (!size) return 1;
   std::optional<csv::WholeFile> file =
-      csv::ReadInHalves(reader, *size, static_cast<std::size_t>(*size / 2));
+      csv::ReadInHalves(reader, size, static_cast<std::size_t>(size / 2));
   if (!file) return 1;
   // Use the bytes, so that nothing can be optimised away.
   return file->size == 0 || file->block.data()[file->size - 1] != 0x7f ? 0 : 1;
@@ -42,7 +41,7 @@ int main(int argc, char** argv) {
   int fd = open(argv[argc - 1], O_RDONLY);
   struct stat st {};
   if (fd < 0 || fstat(fd, &st) != 0) return 1;
-  if (halves) return ReadInHalves(fd, argv[argc - 1]);
+  if (halves) return ReadInHalves(fd, argv[argc - 1], static_cast<std::uint64_t>(st.st_size));
   auto size = static_cast<std::size_t>(st.st_size);
   char* buf = nullptr;
   if (huge) {

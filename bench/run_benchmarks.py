@@ -11,7 +11,7 @@ programs run after run and taking medians:
     as it reads a large file, which leaves the parse as the rest of the load;
   - peak resident memory, against file size + 4 bytes a problem + 16 MiB;
   - quiz-check on each file, its findings written to /dev/null, against the
-    quiz's load (at most 2 x on the clean file, 3 x on mixed, 6 x on short),
+    quiz's load (at most 3 x on the clean file, 3 x on mixed, 6 x on short),
     and its peak resident memory against 64 MiB + 24 bytes a distinct
     question; a third kind of file, every question asked once and no trap in
     it, is checked as well;

@@ -23,6 +23,45 @@ std::string Range(std::int64_t first, std::int64_t count) {
   return std::to_string(count == 0 ? first - 1 : first) + "," + std::to_string(count);
 }
 
+// A name as a diff's header gives it: as it stands, or where a reader
+// could take it for something else (it holds a blank, which patch takes for
+// its end, a control character, a quote or a backslash), in double quotes
+// with C's escapes, as git writes such names and patch and git apply read
+// them.
+std::string HeaderName(std::string_view name) {
+  bool plain = !name.empty();
+  for (char c : name) {
+    auto b = static_cast<unsigned char>(c);
+    if (b <= 0x20 || b == 0x7F || c == '"' || c == '\\') plain = false;
+  }
+  if (plain) return std::string(name);
+  std::string quoted = "\"";
+  for (char c : name) {
+    auto b = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"': quoted += "\\\""; break;
+      case '\\': quoted += "\\\\"; break;
+      case '\a': quoted += "\\a"; break;
+      case '\b': quoted += "\\b"; break;
+      case '\t': quoted += "\\t"; break;
+      case '\n': quoted += "\\n"; break;
+      case '\v': quoted += "\\v"; break;
+      case '\f': quoted += "\\f"; break;
+      case '\r': quoted += "\\r"; break;
+      default:
+        if (b < 0x20 || b == 0x7F) {
+          quoted += '\\';
+          quoted += static_cast<char>('0' + (b >> 6));
+          quoted += static_cast<char>('0' + ((b >> 3) & 7));
+          quoted += static_cast<char>('0' + (b & 7));
+        } else {
+          quoted += c;
+        }
+    }
+  }
+  return quoted + "\"";
+}
+
 }  // namespace
 
 void UnifiedDiff::Same(std::string_view bytes) {
@@ -109,7 +148,10 @@ void UnifiedDiff::AddContext(std::size_t lines) {
 void UnifiedDiff::CloseHunk(std::size_t trailing) {
   AddContext(trailing);
   std::string text;
-  if (!headerWritten) text.append("--- ").append(name).append("\n+++ ").append(name).append("\n");
+  if (!headerWritten) {
+    std::string shown = HeaderName(name);
+    text.append("--- ").append(shown).append("\n+++ ").append(shown).append("\n");
+  }
   headerWritten = true;
   text.append("@@ -").append(Range(hunkOld, oldCount)).append(" +");
   text.append(Range(hunkNew, newCount)).append(" @@\n").append(hunk);

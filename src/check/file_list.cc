@@ -1,50 +1,223 @@
 #include "check/file_list.h"
 
+#include <fcntl.h>
 #include <algorithm>
-#include <system_error>
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/folder.h"
 
 namespace check {
+namespace {
+
+// The path of name in the folder at path, as the user would write it.
+std::string Joined(const std::string& path, const std::string& name) {
+  if (path.empty()) return name;
+  return path.ends_with('/') ? path + name : path + "/" + name;
+}
+
+// Whether a name is a problem file's: it ends in .csv, in any case, as a
+// spreadsheet on another system may write it.
+bool IsProblemFileName(const std::string& name) {
+  constexpr std::string_view csv = ".csv";
+  if (name.size() <= csv.size()) return false;
+  for (std::size_t i = 0; i < csv.size(); ++i) {
+    char c = name[name.size() - csv.size() + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != csv[i]) return false;
+  }
+  return true;
+}
+
+// The path with every link followed, or nullopt.
+std::optional<std::string> Resolved(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
+  if (!resolved) return std::nullopt;
+  return std::string(resolved.get());
+}
+
+std::optional<std::pair<dev_t, ino_t>> IdentityOf(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return std::nullopt;
+  return std::pair(st.st_dev, st.st_ino);
+}
+
+// Takes the state of what opened holds; for a file that must be regular,
+// says where it is not.
+void Judge(OpenedFile& opened, const std::string& shown, bool mustBeRegular, bool found) {
+  if (fstat(opened.fd.Get(), &opened.state) != 0) {
+    opened.error = platform::ErrorText("stat", shown, errno);
+    return;
+  }
+  if (!mustBeRegular || S_ISREG(opened.state.st_mode)) return;
+  std::string kind(platform::KindOf(opened.state.st_mode));
+  if (found) {
+    opened.skipped = "not read: it is " + kind + ", not a regular file";
+  } else {
+    opened.error = "--fix rewrites regular files only, and " + shown + " is " + kind;
+  }
+}
+
+}  // namespace
 
 void FileList::Add(const std::string& arg) {
-  std::error_code error;
-  if (arg != "-" && std::filesystem::is_directory(arg, error)) {
-    std::filesystem::path root = std::filesystem::canonical(arg, error);
-    std::vector<std::string> found;
-    Walk(arg, root.string() + "/", found);
-    std::sort(found.begin(), found.end());
-    for (const std::string& file : found) Once(file);
+  struct stat st {};
+  if (arg == "-" || stat(arg.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    ListedFile file;
+    file.shown = arg;
+    Once(std::move(file), arg == "-" ? std::nullopt : IdentityOf(arg));
     return;
   }
-  Once(arg);
+  platform::OpenResult folder = platform::OpenFolder(arg);
+  std::optional<std::string> path = Resolved(arg);
+  if (folder.error || !path) {
+    ListedFile file;
+    file.shown = arg;
+    file.error = folder.error ? *folder.error : platform::ErrorText("open", arg, errno);
+    Once(std::move(file), std::nullopt);
+    return;
+  }
+  root = std::make_shared<platform::Descriptor>(std::move(folder.fd));
+  rootPath = *path == "/" ? "/" : *path + "/";
+  shownRoot = arg;
+  walked.clear();
+  Walk(root->Get(), "", walked);
+  std::sort(walked.begin(), walked.end(),
+            [](const auto& a, const auto& b) { return a.first.shown < b.first.shown; });
+  if (walked.empty()) {
+    ListedFile file;
+    file.shown = arg;
+    file.noProblemFiles = "the folder holds no problem file (*.csv) to check";
+    Once(std::move(file), std::nullopt);
+  }
+  for (auto& [file, identity] : walked) Once(std::move(file), identity);
+  root.reset();
 }
 
-void FileList::Walk(const std::filesystem::path& folder, const std::string& root,
-                    std::vector<std::string>& found) {
-  std::error_code error;
-  std::filesystem::directory_iterator entries(folder, error);
-  if (error) {
-    found.push_back(folder.string());
-    return;
-  }
-  for (; entries != std::filesystem::directory_iterator(); entries.increment(error)) {
-    const std::filesystem::directory_entry& entry = *entries;
-    if (entry.is_symlink(error)) {
-      std::filesystem::path target = std::filesystem::canonical(entry.path(), error);
-      if (error || !target.string().starts_with(root) || entry.is_directory(error)) continue;
-    } else if (entry.is_directory(error)) {
-      Walk(entry.path(), root, found);
+void FileList::Walk(int folder, const std::string& path, Found& found) {
+  std::string shown = Joined(shownRoot, path);
+  platform::Entries listed = platform::ListFolder(folder, shown);
+  auto failed = [&](std::string name, std::string text) {
+    ListedFile file;
+    file.shown = std::move(name);
+    file.error = std::move(text);
+    found.emplace_back(std::move(file), std::nullopt);
+  };
+  if (listed.error) failed(shown, *listed.error);
+  for (const platform::Entry& entry : listed.entries) {
+    std::string inside = Joined(path, entry.name);
+    if (entry.kind == platform::Entry::Kind::Folder) {
+      platform::OpenResult next =
+          platform::OpenAt(folder, entry.name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0, "open",
+                           Joined(shown, entry.name));
+      if (next.error) {
+        failed(Joined(shown, entry.name), *next.error);
+      } else {
+        Walk(next.fd.Get(), inside, found);
+      }
       continue;
     }
-    if (entry.path().extension() == ".csv") found.push_back(entry.path().string());
+    if (!IsProblemFileName(entry.name)) continue;
+    ListedFile file;
+    file.shown = Joined(shown, entry.name);
+    file.root = root;
+    Identity identity = std::pair(entry.device, entry.inode);
+    if (entry.kind == platform::Entry::Kind::Link) {
+      // A link is followed where it leads to a file beneath the folder, and
+      // that file is then reached as any other beneath it.
+      std::optional<std::string> target = Resolved(rootPath + inside);
+      struct stat st {};
+      if (!target || !target->starts_with(rootPath) || stat(target->c_str(), &st) != 0 ||
+          S_ISDIR(st.st_mode)) {
+        continue;
+      }
+      file.inside = target->substr(rootPath.size());
+      identity = std::pair(st.st_dev, st.st_ino);
+    } else {
+      file.inside = inside;
+    }
+    if (entry.kind == platform::Entry::Kind::Other) {
+      file.skipped =
+          "not read: it is " + std::string(platform::KindOf(entry.mode)) + ", not a regular file";
+      identity = std::nullopt;
+    }
+    found.emplace_back(std::move(file), identity);
   }
-  if (error) found.push_back(folder.string());
 }
 
-void FileList::Once(const std::string& file) {
-  std::error_code error;
-  std::filesystem::path canonical = std::filesystem::canonical(file, error);
-  if (!seen.insert(error ? file : canonical.string()).second) return;
-  files.push_back(file);
+void FileList::Once(ListedFile file, const Identity& identity) {
+  if (identity ? !seen.insert(*identity).second : !seenNames.insert(file.shown).second) return;
+  files.push_back(std::move(file));
+}
+
+OpenedFile FileList::Open(const ListedFile& file, bool forRewriting) {
+  OpenedFile opened;
+  if (file.root) {
+    std::size_t slash = file.inside.rfind('/');
+    std::string_view folder = slash == std::string::npos
+                                  ? std::string_view()
+                                  : std::string_view(file.inside).substr(0, slash);
+    platform::OpenResult held = platform::OpenBeneath(file.root->Get(), folder, file.shown);
+    if (held.error) {
+      opened.error = std::move(held.error);
+      return opened;
+    }
+    opened.folder = std::move(held.fd);
+    opened.name = file.inside.substr(slash + 1);
+    return Reopen(file, opened);
+  }
+  if (!forRewriting) {
+    platform::OpenResult read = platform::OpenForReading(file.shown);
+    if (read.error) {
+      opened.error = std::move(read.error);
+      return opened;
+    }
+    opened.fd = std::move(read.fd);
+    Judge(opened, file.shown, false, false);
+    return opened;
+  }
+  // A file named to be rewritten: what its name leads to, once.
+  std::optional<std::string> path = Resolved(file.shown);
+  if (!path) {
+    opened.error = platform::ErrorText("open", file.shown, errno);
+    return opened;
+  }
+  std::size_t slash = path->rfind('/');
+  platform::OpenResult held = platform::OpenFolder(slash == 0 ? "/" : path->substr(0, slash));
+  if (held.error) {
+    opened.error = std::move(held.error);
+    return opened;
+  }
+  opened.folder = std::move(held.fd);
+  opened.name = path->substr(slash + 1);
+  platform::OpenResult read = platform::OpenEntry(opened.folder.Get(), opened.name, file.shown);
+  if (read.error) {
+    opened.error = std::move(read.error);
+    return opened;
+  }
+  opened.fd = std::move(read.fd);
+  Judge(opened, file.shown, true, false);
+  return opened;
+}
+
+OpenedFile FileList::Reopen(const ListedFile& file, const OpenedFile& opened) {
+  OpenedFile again;
+  platform::OpenResult copy =
+      platform::OpenAt(opened.folder.Get(), ".", O_RDONLY | O_DIRECTORY, 0, "open", file.shown);
+  if (copy.error) {
+    again.error = std::move(copy.error);
+    return again;
+  }
+  again.folder = std::move(copy.fd);
+  again.name = opened.name;
+  platform::OpenResult read = platform::OpenEntry(again.folder.Get(), again.name, file.shown);
+  if (read.error) {
+    again.error = std::move(read.error);
+    return again;
+  }
+  again.fd = std::move(read.fd);
+  Judge(again, file.shown, true, file.root != nullptr);
+  return again;
 }
 
 }  // namespace check

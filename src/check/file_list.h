@@ -1,36 +1,89 @@
 #pragma once
 
 // The files a command line names, each once, a folder standing for the
-// problem files beneath it.
+// problem files beneath it; and each opened once, on what it is when opened.
+//
+// A folder may belong to someone else, who can rename, replace and link its
+// entries while it is checked: what is found beneath a folder is reached
+// from the folder's own descriptor, one real folder at a time, so that it is
+// never anything outside the folder.
 
-#include <filesystem>
+#include <sys/stat.h>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "platform/io.h"
 
 namespace check {
 
+// A file to check, as the command line gave it or as a folder's walk found
+// it.
+struct ListedFile {
+  std::string shown;  // its name in reports: as named, or its path beneath a named folder
+  // The named folder it was found beneath, and its path there: for a link,
+  // its target's. Null for a file named itself.
+  std::shared_ptr<platform::Descriptor> root;
+  std::string inside;
+  // Why it is not read, where the walk found it no regular file (a note), or
+  // it holds no problem file (a folder) or could not be read (an error).
+  std::optional<std::string> skipped, noProblemFiles, error;
+};
+
+// A listed file opened for reading: for a file found beneath a folder, or
+// one named to be rewritten, also the folder that holds it and its name
+// there, which is what a rewrite replaces.
+struct OpenedFile {
+  platform::Descriptor fd;
+  platform::Descriptor folder;  // -1 where not held
+  std::string name;
+  struct stat state {};
+  // It could not be opened (an error's text), or was found no regular file
+  // where one was needed (a note's text, for a file found in a folder; for a
+  // file named, an error's).
+  std::optional<std::string> error, skipped;
+};
+
 // The files named, in order, each once: a file as it is named, standard
-// input as "-", and for a folder every *.csv beneath it, sorted by path.
+// input as "-", and for a folder every *.csv beneath it (in any case:
+// .CSV too), sorted by path.
 class FileList {
  public:
   // Adds a file, "-" or a folder, as named on the command line.
   void Add(const std::string& arg);
 
-  [[nodiscard]] const std::vector<std::string>& Files() const { return files; }
+  [[nodiscard]] const std::vector<ListedFile>& Files() const { return files; }
+
+  // Opens a listed file other than "-"; for rewriting, a file named is
+  // opened through its folder too, after the links of its name are followed.
+  [[nodiscard]] static OpenedFile Open(const ListedFile& file, bool forRewriting);
+  // Opens the file again, by its name in its folder, once it was rewritten.
+  [[nodiscard]] static OpenedFile Reopen(const ListedFile& file, const OpenedFile& opened);
 
  private:
-  // The problem files beneath folder, through no symbolic link to a folder,
-  // and through a link to a file only where it stays inside root. A folder
-  // that cannot be read is named itself: opening it says why.
-  static void Walk(const std::filesystem::path& folder, const std::string& root,
-                   std::vector<std::string>& found);
+  // Lists the problem files of folder, reached at path beneath the named
+  // folder: its entries that are *.csv files, and those beneath its
+  // folders; links to files that stay beneath the named folder, never a
+  // link to a folder.
+  using Identity = std::optional<std::pair<dev_t, ino_t>>;
+  using Found = std::vector<std::pair<ListedFile, Identity>>;
+  void Walk(int folder, const std::string& path, Found& found);
 
-  // Adds a file unless it was named before, under any name.
-  void Once(const std::string& file);
+  // Adds a file unless it was listed before, under any name: the same file
+  // is the same device and inode.
+  void Once(ListedFile file, const Identity& identity);
 
-  std::vector<std::string> files;
-  std::set<std::string> seen;
+  // Of the folder being walked: its descriptor and its path without links.
+  std::shared_ptr<platform::Descriptor> root;
+  std::string rootPath, shownRoot;
+  Found walked;
+
+  std::vector<ListedFile> files;
+  std::set<std::pair<dev_t, ino_t>> seen;
+  std::set<std::string> seenNames;  // of files with no identity: they cannot be opened
 };
 
 }  // namespace check

@@ -61,7 +61,7 @@ constexpr std::string_view Help =
 
 [[noreturn]] void UsageError(std::string_view why) {
   std::string text = "quiz-check: ";
-  text.append(why).append("\n").append(Usage);
+  text.append(check::TextName(why)).append("\n").append(Usage);
   (void)platform::Stderr().Write(text);  // the status tells, if this cannot
   platform::Exit(2);
 }
@@ -91,15 +91,25 @@ struct Settings {
 };
 
 // The name of a file in reports.
-std::string Shown(const std::string& name, const Settings& settings) {
-  return name == "-" && settings.stdinName ? *settings.stdinName : name;
+std::string Shown(const check::ListedFile& file, const Settings& settings) {
+  return file.shown == "-" && !file.root && settings.stdinName ? *settings.stdinName : file.shown;
 }
 
-// Checks one file and reports its findings that are reported, after the
-// failure of its fix, if any; returns its exit status.
-int CheckFile(const std::string& name, const Settings& settings, check::Report& report,
-              const std::optional<std::string>& fixFailure = std::nullopt) {
-  report.StartFile(Shown(name, settings));
+bool IsStdin(const check::ListedFile& file) { return file.shown == "-" && !file.root; }
+
+// What a file's fix did: its failure, with the file left as it was; or,
+// once it is rewritten, what could not be kept of it.
+struct FixOutcome {
+  std::optional<std::string> failure;
+  std::vector<std::string> notes;
+  bool rewritten = false;
+};
+
+// Checks one file, opened (or not) as opened says, and reports its findings
+// that are reported, after those of its fix; returns its exit status.
+int CheckFile(const check::ListedFile& file, const check::OpenedFile& opened,
+              const Settings& settings, check::Report& report, const FixOutcome& fixed = {}) {
+  report.StartFile(Shown(file, settings));
   check::FileSummary counted;
   auto print = [&](const check::Finding& f) {
     if (!settings.Reported(f.rule)) return;
@@ -107,22 +117,31 @@ int CheckFile(const std::string& name, const Settings& settings, check::Report& 
     if (f.severity == check::Severity::Warning) ++counted.warnings;
     report.Add(f);
   };
-  if (fixFailure) {
+  if (fixed.failure) {
     print({0, 0, check::Severity::Error, check::Rule::FixFailed,
-           "the fixes are not written, and the file is left as it was: " + *fixFailure});
+           "the fixes are not written, and the file is left as it was: " + *fixed.failure});
+  }
+  for (const std::string& note : fixed.notes) {
+    print({0, 0, check::Severity::Note, check::Rule::FixFailed,
+           "the fixes are written, but " + note});
   }
   check::Summary checked;
-  if (name == "-") {
+  if (const std::optional<std::string>& skipped = file.skipped ? file.skipped : opened.skipped) {
+    // Only a regular file is read where a folder is walked: a FIFO would
+    // wait for ever, a device give bytes without end.
+    print({0, 0, check::Severity::Note, check::Rule::Unreadable, *skipped});
+    return 0;
+  }
+  if (file.noProblemFiles) {
+    print({0, 0, check::Severity::Warning, check::Rule::NoProblems, *file.noProblemFiles});
+  } else if (IsStdin(file)) {
     checked = check::Check(platform::Stdin(), print);
+  } else if (const std::optional<std::string>& error = file.error ? file.error : opened.error) {
+    print({0, 0, check::Severity::Error, check::Rule::Unreadable, *error});
+    checked.errors = 1;
   } else {
-    platform::OpenResult opened = platform::OpenForReading(name);
-    if (opened.error) {
-      print({0, 0, check::Severity::Error, check::Rule::Unreadable, *opened.error});
-      checked.errors = 1;
-    } else {
-      platform::FdReader file(opened.fd.Get(), name);
-      checked = check::Check(file, print);
-    }
+    platform::FdReader reader(opened.fd.Get(), file.shown);
+    checked = check::Check(reader, print);
   }
   counted.problems = checked.problems;
   counted.refused = checked.errors > 0;
@@ -132,68 +151,80 @@ int CheckFile(const std::string& name, const Settings& settings, check::Report& 
 }
 
 // Mends the file in place, where it needs mending and the quiz does not
-// refuse it for a fault that no fix mends; the failure's text, with the file
-// left as it was. A file that cannot be opened is left to the check to
-// report.
-std::optional<std::string> Fix(const std::string& name, const check::Fixes& fixes) {
-  platform::OpenResult opened = platform::OpenForReading(name);
-  if (opened.error) return std::nullopt;
-  platform::StateResult state = platform::StateOf(opened.fd.Get(), name);
-  if (state.error) return state.error;
-  platform::FdReader file(opened.fd.Get(), name);
-  check::Mended needed = check::Mend(file, nullptr, fixes);
-  if (needed.failure && !needed.failure->empty()) return needed.failure;
-  if (needed.failure || !needed.changed) return std::nullopt;
-  return platform::ReplaceFile(
-      name, state.state, [&file, &fixes](platform::Writer& out) -> std::optional<std::string> {
+// refuse it for a fault that no fix mends.
+FixOutcome Fix(const check::ListedFile& file, const check::OpenedFile& opened,
+               const check::Fixes& fixes) {
+  platform::FdReader reader(opened.fd.Get(), file.shown);
+  check::Mended needed = check::Mend(reader, nullptr, fixes);
+  if (needed.failure && !needed.failure->empty()) return {needed.failure, {}, false};
+  if (needed.failure || !needed.changed) return {};
+  platform::Replaced replaced = platform::ReplaceFile(
+      opened.folder.Get(), opened.name, opened.fd.Get(), file.shown,
+      platform::StateOf(opened.state),
+      [&reader, &fixes](platform::Writer& out) -> std::optional<std::string> {
         check::MendedWriter mended(out);
-        if (std::optional<std::string> failure = check::Mend(file, &mended, fixes).failure) {
-          if (failure->empty()) return std::string(file.Name()) + " changed since it was read";
+        if (std::optional<std::string> failure = check::Mend(reader, &mended, fixes).failure) {
+          if (failure->empty()) return std::string(reader.Name()) + " changed since it was read";
           return failure;
         }
         return mended.Flush();
       });
+  bool rewritten = !replaced.failure;
+  return {std::move(replaced.failure), std::move(replaced.notes), rewritten};
 }
 
 // Says on standard error why a file's mends cannot be shown; status 2.
 int CannotDiff(const std::string& why) {
-  (void)platform::Stderr().Write("quiz-check: " + why + "\n");  // the status tells, if this cannot
+  // the status tells, if this cannot
+  (void)platform::Stderr().Write("quiz-check: " + check::TextName(why) + "\n");
   return 2;
 }
 
 // Prints the unified diff of what --fix would change in the file; returns
 // 1 where it would change it, 0 where not, and 2 where it cannot be read.
-int DiffFile(const std::string& name, const Settings& settings) {
-  platform::OpenResult opened =
-      name == "-" ? platform::OpenResult() : platform::OpenForReading(name);
+int DiffFile(const check::ListedFile& file, const Settings& settings) {
+  if (file.error) return CannotDiff(*file.error);
+  if (file.noProblemFiles || file.skipped) {
+    std::string note =
+        Shown(file, settings) + ": " + (file.skipped ? *file.skipped : *file.noProblemFiles);
+    (void)platform::Stderr().Write("quiz-check: " + check::TextName(note) + "\n");  // a note
+    return 0;
+  }
+  check::OpenedFile opened;
+  if (!IsStdin(file)) opened = check::FileList::Open(file, false);
   if (opened.error) return CannotDiff(*opened.error);
-  platform::FdReader stream(name == "-" ? STDIN_FILENO : opened.fd.Get(),
-                            name == "-" ? "/dev/stdin" : name);
+  if (opened.skipped) {
+    (void)platform::Stderr().Write(
+        "quiz-check: " + check::TextName(Shown(file, settings) + ": " + *opened.skipped) + "\n");
+    return 0;
+  }
+  int fd = IsStdin(file) ? STDIN_FILENO : opened.fd.Get();
+  platform::FdReader stream(fd, IsStdin(file) ? "/dev/stdin" : file.shown);
   // A stream that cannot be read at offsets (a pipe) is held in memory, to be
   // read twice.
-  platform::Reader* file = &stream;
+  platform::Reader* reader = &stream;
   std::unique_ptr<check::HeldText> held;
-  std::array<char, 1> probe{};
-  if (!stream.ReadAt(std::span(probe).first(0), 0)) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     std::string text;
     if (std::optional<std::string> error = check::HeldText::ReadAll(stream, text)) {
       return CannotDiff(*error);
     }
     held = std::make_unique<check::HeldText>(std::move(text), std::string(stream.Name()));
-    file = held.get();
+    reader = held.get();
   }
   check::Fixes fixes = settings.Fixes();
-  check::Mended needed = check::Mend(*file, nullptr, fixes);
+  check::Mended needed = check::Mend(*reader, nullptr, fixes);
   if (needed.failure && !needed.failure->empty()) return CannotDiff(*needed.failure);
   if (needed.failure || !needed.changed) return 0;
-  check::UnifiedDiff diff(Shown(name, settings), [](std::string_view hunk) {
+  check::UnifiedDiff diff(Shown(file, settings), [](std::string_view hunk) {
     if (std::optional<std::string> error = platform::Stdout().Write(hunk)) {
       (void)platform::Stderr().Write("quiz-check: " + *error + "\n");  // nowhere else to tell
       platform::Exit(2);
     }
   });
-  if (std::optional<std::string> failure = check::Mend(*file, &diff, fixes).failure) {
-    return CannotDiff(failure->empty() ? name + " changed since it was read" : *failure);
+  if (std::optional<std::string> failure = check::Mend(*reader, &diff, fixes).failure) {
+    return CannotDiff(failure->empty() ? file.shown + " changed since it was read" : *failure);
   }
   diff.Finish();
   return 1;
@@ -335,13 +366,14 @@ int main(int argc, char** argv) {
   for (const std::string& arg : named) files.Add(arg);
   if (settings.mode == Mode::Fix) {
     // Nothing is changed unless every file named can be rewritten.
-    for (const std::string& name : files.Files()) {
-      if (name == "-") {
+    for (const check::ListedFile& file : files.Files()) {
+      if (IsStdin(file)) {
         UsageError("--fix cannot rewrite standard input: --diff shows what it would change");
       }
       struct stat st {};
-      if (stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        UsageError("--fix rewrites regular files only, and " + name + " is not one");
+      if (!file.root && stat(file.shown.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
+          !file.noProblemFiles) {
+        UsageError("--fix rewrites regular files only, and " + file.shown + " is not one");
       }
     }
   }
@@ -355,8 +387,8 @@ int main(int argc, char** argv) {
   for (check::Rule r : ignored) settings.reported[static_cast<std::size_t>(r)] = false;
   if (settings.mode == Mode::Diff) {
     int status = 0;
-    for (const std::string& name : files.Files())
-      status = std::max(status, DiffFile(name, settings));
+    for (const check::ListedFile& file : files.Files())
+      status = std::max(status, DiffFile(file, settings));
     platform::Exit(status);
   }
   // A failed write ends the check at once.
@@ -365,10 +397,17 @@ int main(int argc, char** argv) {
     platform::Exit(2);
   });
   int status = 0;
-  for (const std::string& name : files.Files()) {
-    std::optional<std::string> fixFailure;
-    if (settings.mode == Mode::Fix) fixFailure = Fix(name, settings.Fixes());
-    status = std::max(status, CheckFile(name, settings, report, fixFailure));
+  for (const check::ListedFile& file : files.Files()) {
+    check::OpenedFile opened;
+    bool readable = !IsStdin(file) && !file.error && !file.skipped && !file.noProblemFiles;
+    if (readable) opened = check::FileList::Open(file, settings.mode == Mode::Fix);
+    FixOutcome fixed;
+    if (settings.mode == Mode::Fix && readable && !opened.error && !opened.skipped) {
+      fixed = Fix(file, opened, settings.Fixes());
+      // What is checked is what the fix wrote.
+      if (fixed.rewritten) opened = check::FileList::Reopen(file, opened);
+    }
+    status = std::max(status, CheckFile(file, opened, settings, report, fixed));
   }
   report.Finish();
   platform::Exit(status);

@@ -119,10 +119,21 @@ constexpr EscapeSet SetOf(std::string_view bytes) {
   return set;
 }
 
-// A workflow command's message escapes %, CR and LF; its properties : and ,
-// too.
-constexpr EscapeSet MessageEscapes = SetOf({"%\r\n", 3});
-constexpr EscapeSet PropertyEscapes = SetOf({"%\r\n:,", 5});
+// A workflow command's message escapes %, CR and LF, which the runner reads
+// back, and every other control character, which it would pass on to the
+// log as it stands; its properties : and , too.
+constexpr EscapeSet MessageEscapes = [] {
+  EscapeSet set = SetOf("%");
+  for (std::size_t c = 0; c < 0x20; ++c) set[c] = true;
+  set[0x7F] = true;
+  return set;
+}();
+constexpr EscapeSet PropertyEscapes = [] {
+  EscapeSet set = MessageEscapes;
+  set[':'] = true;
+  set[','] = true;
+  return set;
+}();
 
 // Every byte but the unreserved ones and /, for a URI's path.
 constexpr EscapeSet UriEscapes = [] {
@@ -187,6 +198,46 @@ std::string JsonString(std::string_view s) {
   return out;
 }
 
+std::string TextName(std::string_view s) {
+  static const char hex[] = "0123456789abcdef";
+  auto plain = [](unsigned char c) { return c >= 0x20 && c < 0x7F && c != '\\'; };
+  std::size_t first = 0;
+  while (first < s.size() && plain(static_cast<unsigned char>(s[first]))) ++first;
+  if (first == s.size()) return std::string(s);
+  std::string out(s.substr(0, first));
+  s.remove_prefix(first);
+  while (!s.empty()) {
+    auto c = static_cast<unsigned char>(s[0]);
+    if (plain(c)) {
+      out += static_cast<char>(c);
+      s.remove_prefix(1);
+      continue;
+    }
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c >= 0x80) {
+          utf8::Rune r = utf8::Decode(s);
+          if (!r.IllFormed() && (r.value < 0x80 || r.value > 0x9F)) {
+            out.append(s.substr(0, r.size));
+          } else if (!r.IllFormed()) {
+            out.append("\\u00").append(1, hex[r.value >> 4]).append(1, hex[r.value & 0xF]);
+          } else {
+            out.append("\\x").append(1, hex[c >> 4]).append(1, hex[c & 0xF]);
+          }
+          s.remove_prefix(r.size);
+          continue;
+        }
+        out.append("\\x").append(1, hex[c >> 4]).append(1, hex[c & 0xF]);
+    }
+    s.remove_prefix(1);
+  }
+  return out;
+}
+
 std::string GithubMessage(std::string_view s) { return Escaped(s, MessageEscapes); }
 std::string GithubProperty(std::string_view s) { return Escaped(s, PropertyEscapes); }
 
@@ -229,9 +280,8 @@ void Report::Flush() {
 }
 
 void Report::StartFile(std::string_view file) {
-  name = file;
   switch (format) {
-    case Format::Text: break;
+    case Format::Text: nameForFormat = TextName(file); break;
     case Format::Json: nameForFormat = JsonString(file); break;
     case Format::Sarif: nameForFormat = JsonString(PathUri(file)); break;
     case Format::Github: nameForFormat = GithubProperty(file); break;
@@ -243,10 +293,11 @@ void Report::Add(const Finding& f) {
   std::string_view level = SeverityName(f.severity);
   switch (format) {
     case Format::Text: {
-      char* start = Room(name.size() + 2 * (1 + Digits) + 2 * sizeof ": warning: " + f.text.size() +
-                         rule.size() + 4);
+      std::string text = TextName(f.text);
+      char* start = Room(nameForFormat.size() + 2 * (1 + Digits) +
+                         2 * sizeof ": warning: " + text.size() + rule.size() + 4);
       char* at = start;
-      at = Append(at, name);
+      at = Append(at, nameForFormat);
       if (f.line > 0) {
         *at++ = ':';
         at = Number(at, f.line);
@@ -256,7 +307,7 @@ void Report::Add(const Finding& f) {
       at = Append(at, ": ");
       at = Append(at, level);
       at = Append(at, ": ");
-      at = Append(at, f.text);
+      at = Append(at, text);
       at = Append(at, " [");
       at = Append(at, rule);
       at = Append(at, "]\n");
@@ -334,16 +385,15 @@ void Report::Add(const Finding& f) {
 void Report::Summarize(const FileSummary& s) {
   switch (format) {
     case Format::Text:
-    case Format::Github:
       // A file without findings passes in silence. A file the quiz refuses
       // has its problems read before the error.
       if (s.refused) {
-        Put(name + ": " + Count(s.errors, "error") + ", " + Count(s.warnings, "warning") +
+        Put(nameForFormat + ": " + Count(s.errors, "error") + ", " + Count(s.warnings, "warning") +
             "; the quiz refuses the file (" + Count(s.problems, "problem") +
             " read before the error)\n");
       } else if (s.errors > 0 || s.warnings > 0) {
-        Put(name + ": " + Count(s.problems, "problem") + ", " + Count(s.errors, "error") + ", " +
-            Count(s.warnings, "warning") + "\n");
+        Put(nameForFormat + ": " + Count(s.problems, "problem") + ", " + Count(s.errors, "error") +
+            ", " + Count(s.warnings, "warning") + "\n");
       }
       return;
     case Format::Json:
@@ -352,6 +402,9 @@ void Report::Summarize(const FileSummary& s) {
           ",\"warnings\":" + std::to_string(s.warnings) +
           ",\"refused\":" + (s.refused ? "true" : "false") + "}\n");
       return;
+    // A runner reads every line that starts with "::" as a command, and a
+    // file's name may: the annotations are the summary.
+    case Format::Github:
     case Format::Sarif: return;
   }
 }

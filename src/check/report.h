@@ -58,7 +58,7 @@ class Report {
   std::size_t used = 0;
   // The file's name as each format writes it: as it is, as a JSON string, as
   // a workflow command's property, or as a URI in a JSON string.
-  std::string name, nameForFormat;
+  std::string nameForFormat;
   bool firstResult = true;
 };
 
@@ -67,8 +67,15 @@ class Report {
 // file names that are not UTF-8: lossless, os.fsencode gives the bytes back.
 [[nodiscard]] std::string JsonString(std::string_view s);
 
-// s as a workflow command's message: %, CR and LF escaped; as a property,
-// : and , too.
+// s as a line of text shows it, whatever it holds, so that no reader can
+// take it for more lines or a terminal for its commands: a backslash, the
+// control characters (C0, DEL and C1) and the bytes that are not part of
+// valid UTF-8 written as escapes (\\, \n, \r, \t, \xHH, \u0085); s
+// itself where it holds none.
+[[nodiscard]] std::string TextName(std::string_view s);
+
+// s as a workflow command's message: %, CR, LF and every other control
+// character escaped; as a property, : and , too.
 [[nodiscard]] std::string GithubMessage(std::string_view s);
 [[nodiscard]] std::string GithubProperty(std::string_view s);
 

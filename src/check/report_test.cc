@@ -26,6 +26,25 @@ TEST(Report, EscapesWhatEachFormatMust) {
   EXPECT_EQ(check::GithubMessage("%x\n"), "%25x%0A");
   EXPECT_EQ(check::GithubMessage("plain"), "plain");
   EXPECT_EQ(check::GithubMessage(""), "");
+  // Every other control character, which the runner would pass on as it is.
+  EXPECT_EQ(check::GithubMessage("\x1B[2J\t\x7F\x1F "), "%1B[2J%09%7F%1F ");
+  EXPECT_EQ(check::GithubProperty("\x1B::stop-commands::"), "%1B%3A%3Astop-commands%3A%3A");
+
+  // Text: one line, and nothing a terminal takes for a command.
+  struct {
+    std::string_view raw, shown;
+  } const texts[] = {
+      {"quizzes/week 1.csv", "quizzes/week 1.csv"},
+      {"caf\xC3\xA9 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xF0\x9F\x98\x80"},
+      {"a\nb\rc\td\\e", "a\\nb\\rc\\td\\\\e"},
+      {"\x1B]0;x\x07\x7F\x01", "\\x1b]0;x\\x07\\x7f\\x01"},
+      {"caf\xE9 \xC3", "caf\\xe9 \\xc3"},  // not UTF-8
+      {"\xC2\x9B"
+       "2J \xC2\xA0",
+       "\\u009b2J \xC2\xA0"},  // C1's CSI; a no-break space
+      {"", ""},
+  };
+  for (const auto& t : texts) EXPECT_EQ(check::TextName(t.raw), t.shown) << t.raw;
 
   EXPECT_EQ(check::PathUri("dir/f.csv"), "dir/f.csv");
   EXPECT_EQ(check::PathUri("my quiz #1?.csv"), "my%20quiz%20%231%3F.csv");
@@ -84,8 +103,7 @@ TEST(Report, WritesEachFindingAsItsFormatHasIt) {
        "\"refused\":true}\n"},
       {check::Format::Github,
        "::warning file=f.csv,line=3,col=7,title=answer-words::two \"words\"\n"
-       "::error file=f.csv,title=unreadable::gone\n"
-       "f.csv: 1 error, 1 warning; the quiz refuses the file (2 problems read before the error)\n"},
+       "::error file=f.csv,title=unreadable::gone\n"},
   };
   for (const Case& c : cases) {
     test_support::StringWriter out;

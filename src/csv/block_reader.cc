@@ -1,6 +1,7 @@
 #include "csv/block_reader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -41,9 +42,7 @@ std::size_t BlockReader::Fill(std::size_t kept) {
   std::size_t got = 0;
   while (got < blockSize && kept + got < block.capacity()) {
     std::span<char> into(block.data() + kept + got, block.capacity() - kept - got);
-    platform::ReadResult r =
-        atOffsets ? stream.ReadAt(into, streamOffset).value_or(platform::ReadResult{})
-                  : stream.Read(into);
+    platform::ReadResult r = atOffsets ? ReadAt(into) : stream.Read(into);
     if (r.error) {
       error = std::move(r.error);
       ended = true;
@@ -60,6 +59,13 @@ std::size_t BlockReader::Fill(std::size_t kept) {
     streamOffset += r.count;
   }
   return got;
+}
+
+platform::ReadResult BlockReader::ReadAt(std::span<char> into) {
+  std::optional<platform::ReadResult> r = stream.ReadAt(into, streamOffset);
+  // A stream read at offsets that stops offering them cannot be read on.
+  if (!r) return {0, platform::ErrorText("read", stream.Name(), ESPIPE)};
+  return *r;
 }
 
 Ending BlockReader::Ended(Outcome outcome, bool firstRecord) const {

@@ -28,7 +28,7 @@ class BlockReader {
   // minFields as for ExactReader. A block is blockSize bytes, unless a
   // record is longer. With atOffsets the stream is read at offsets from its
   // position, which stays where it was, so that a text can be read again
-  // there; a stream that then stops offering such reads is taken to end.
+  // there; a stream that then stops offering such reads fails to be read.
   BlockReader(platform::Reader& stream, std::size_t minFields, std::size_t blockSize,
               bool atOffsets);
   BlockReader(const BlockReader&) = delete;
@@ -71,6 +71,8 @@ class BlockReader {
   // until it is full, or to the stream's end; the bytes read. A failure ends
   // the stream, kept in error.
   std::size_t Fill(std::size_t kept);
+  // Reads at the offset of the next byte to read.
+  platform::ReadResult ReadAt(std::span<char> into);
 
   platform::Reader& stream;
   platform::Region block;

@@ -79,8 +79,11 @@ std::optional<std::uint64_t> FdReader::SizeHint() {
 
 std::optional<ReadResult> FdReader::ReadAt(std::span<char> buf, std::uint64_t offset) {
   off_t position = lseek(fd, 0, SEEK_CUR);
-  if (position < 0 || offset > static_cast<std::uint64_t>(INT64_MAX - position)) {
-    return std::nullopt;
+  // A pipe or a terminal has no offsets; any other failure is a failed read.
+  if (position < 0 && errno == ESPIPE) return std::nullopt;
+  if (position < 0) return ReadResult{0, ErrorText("read", name, errno)};
+  if (offset > static_cast<std::uint64_t>(INT64_MAX - position)) {
+    return ReadResult{0, ErrorText("read", name, EOVERFLOW)};
   }
   for (;;) {
     ssize_t n = pread(fd, buf.data(), buf.size(), position + static_cast<off_t>(offset));
@@ -111,17 +114,14 @@ void Descriptor::Close() {
   fd = -1;
 }
 
-namespace {
-
-// Opens path with flags (and mode, for a file it makes); an open interrupted
-// by a signal is tried again. operation names the failure.
-OpenResult Open(const std::string& path, int flags, mode_t mode, std::string_view operation) {
+OpenResult OpenAt(int folder, const std::string& name, int flags, mode_t mode,
+                  std::string_view operation, std::string_view shown) {
   for (;;) {
-    Descriptor opened(open(path.c_str(), flags | O_CLOEXEC, mode));
+    Descriptor opened(openat(folder, name.c_str(), flags | O_CLOEXEC, mode));
     if (opened.Get() < 0) {
       if (errno == EINTR) continue;
       int err = errno;
-      return {Descriptor(), ErrorText(operation, path, err), err};
+      return {Descriptor(), ErrorText(operation, shown, err), err};
     }
     // A process started with a standard stream closed would otherwise find
     // the file in its place: answers read from the problem file, or reports
@@ -130,7 +130,7 @@ OpenResult Open(const std::string& path, int flags, mode_t mode, std::string_vie
       Descriptor above(fcntl(opened.Get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
       if (above.Get() < 0) {
         int err = errno;
-        return {Descriptor(), ErrorText(operation, path, err), err};
+        return {Descriptor(), ErrorText(operation, shown, err), err};
       }
       return {std::move(above), std::nullopt};
     }
@@ -138,12 +138,12 @@ OpenResult Open(const std::string& path, int flags, mode_t mode, std::string_vie
   }
 }
 
-}  // namespace
-
-OpenResult OpenForReading(const std::string& path) { return Open(path, O_RDONLY, 0, "open"); }
+OpenResult OpenForReading(const std::string& path) {
+  return OpenAt(AT_FDCWD, path, O_RDONLY, 0, "open", path);
+}
 
 OpenResult CreateNew(const std::string& path) {
-  return Open(path, O_WRONLY | O_CREAT | O_EXCL, S_IRUSR | S_IWUSR, "create");
+  return OpenAt(AT_FDCWD, path, O_WRONLY | O_CREAT | O_EXCL, S_IRUSR | S_IWUSR, "create", path);
 }
 
 namespace {

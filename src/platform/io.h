@@ -5,6 +5,7 @@
 // Every failure is returned as the text the user will see:
 // "<operation> <name>: <reason>", e.g. "open problems.csv: no such file or directory".
 
+#include <sys/types.h>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -31,7 +32,8 @@ class Reader {
   // (a regular file); nullopt for pipes, terminals and the like.
   [[nodiscard]] virtual std::optional<std::uint64_t> SizeHint() { return std::nullopt; }
   // Reads from offset bytes past the stream's position without moving it,
-  // where the stream allows that (a regular file); nullopt where it does not.
+  // where the stream allows that (a regular file); nullopt where it does not
+  // (a pipe). Finding the position may fail as a read does.
   // Calls from several threads at once are safe.
   [[nodiscard]] virtual std::optional<ReadResult> ReadAt(std::span<char> buf,
                                                          std::uint64_t offset) {
@@ -120,6 +122,12 @@ struct OpenResult {
   int code = 0;                      // the error's number
 };
 
+// Opens name in folder (AT_FDCWD: the working folder) with flags and
+// O_CLOEXEC, and mode for a file it makes, never as a standard stream; an
+// open interrupted by a signal is tried again. The failure's text is
+// "<operation> <shown>: <reason>".
+[[nodiscard]] OpenResult OpenAt(int folder, const std::string& name, int flags, mode_t mode,
+                                std::string_view operation, std::string_view shown);
 // Opens path, unchanged, for reading; an open interrupted by a signal is tried again.
 [[nodiscard]] OpenResult OpenForReading(const std::string& path);
 // Makes a file at path, which must not exist yet, readable and writable by

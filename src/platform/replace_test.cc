@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <algorithm>
 #include <filesystem>
@@ -40,12 +41,29 @@ class ReplaceFile : public testing::Test {
     text << in.rdbuf();
     return text.str();
   }
-  // The state of the file at path, as it is read now.
-  static platform::FileState StateNow(const std::string& path) {
-    platform::OpenResult opened = platform::OpenForReading(path);
-    platform::StateResult state = platform::StateOf(opened.fd.Get(), path);
-    EXPECT_FALSE(state.error);
-    return state.state;
+  // The file name of the folder opened now, and its state.
+  struct Opened {
+    platform::Descriptor folder, file;
+    platform::FileState state;
+  };
+  Opened OpenNow(const std::string& name) const {
+    Opened opened;
+    opened.folder = platform::OpenForReading(dir).fd;
+    opened.file = platform::OpenForReading(dir / name).fd;
+    struct stat st {};
+    EXPECT_EQ(fstat(opened.file.Get(), &st), 0);
+    opened.state = platform::StateOf(st);
+    return opened;
+  }
+  // Replaces name, opened as opened says, with what write writes.
+  platform::Replaced Replace(
+      const std::string& name, const Opened& opened,
+      const std::function<std::optional<std::string>(platform::Writer&)>& write) const {
+    return platform::ReplaceFile(opened.folder.Get(), name, opened.file.Get(),
+                                 (dir / name).string(), opened.state, write);
+  }
+  platform::Replaced Replace(const std::string& name, const std::string& text) const {
+    return Replace(name, OpenNow(name), Writing(text));
   }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
@@ -64,8 +82,9 @@ class ReplaceFile : public testing::Test {
 
 TEST_F(ReplaceFile, ReplacesTheFileKeepingItsPermissionsAndLeavesNothingBeside) {
   std::string path = Write("f.csv", "old\n", 0640);
-  platform::FileState state = StateNow(path);
-  EXPECT_EQ(platform::ReplaceFile(path, state, Writing("new\n")), std::nullopt);
+  platform::Replaced replaced = Replace("f.csv", "new\n");
+  EXPECT_EQ(replaced.failure, std::nullopt);
+  EXPECT_EQ(replaced.notes, std::vector<std::string>{});
   EXPECT_EQ(Read(path), "new\n");
   struct stat st {};
   ASSERT_EQ(stat(path.c_str(), &st), 0);
@@ -73,43 +92,74 @@ TEST_F(ReplaceFile, ReplacesTheFileKeepingItsPermissionsAndLeavesNothingBeside) 
   EXPECT_EQ(Names(), std::vector<std::string>{"f.csv"});
 }
 
-TEST_F(ReplaceFile, ReplacesTheTargetOfALinkAndKeepsTheLink) {
-  std::string path = Write("f.csv", "old\n");
-  fs::create_symlink("f.csv", dir / "link.csv");
-  EXPECT_EQ(platform::ReplaceFile(dir / "link.csv", StateNow(path), Writing("new\n")),
-            std::nullopt);
+// The mode is set after the last write and the owner's change, either of
+// which clears the set-user-ID and set-group-ID bits; the owner, the group
+// and the extended attributes (an access control list is one) are kept.
+TEST_F(ReplaceFile, KeepsTheOwnerTheGroupTheAttributesAndTheSpecialBits) {
+  std::string path = Write("f.csv", "old\n", 06750);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(path.c_str(), 1234, 5678), 0);
+  }
+  ASSERT_EQ(chmod(path.c_str(), 06750), 0);
+  bool attributes = setxattr(path.c_str(), "user.origin", "teachers", 8, 0) == 0;
+  struct stat before {};
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+  EXPECT_EQ(Replace("f.csv", "new\n").failure, std::nullopt);
+  struct stat after {};
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode & 07777, 06750U);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+  if (attributes) {
+    char value[16] = {};
+    EXPECT_EQ(getxattr(path.c_str(), "user.origin", value, sizeof value), 8);
+    EXPECT_EQ(std::string(value), "teachers");
+  }
+}
+
+// Only the entry is replaced: a link there is not followed, and a hard
+// link's other names keep the old text.
+TEST_F(ReplaceFile, ReplacesTheEntryAndNothingItLeadsTo) {
+  std::string victim = Write("victim.txt", "a\tb\n");
+  fs::create_symlink("victim.txt", dir / "link.csv");
+  Opened opened = OpenNow("link.csv");
+  // The state read through the link is the victim's: it is not the entry.
+  EXPECT_EQ(Replace("link.csv", opened, Writing("a,b\n")).failure,
+            (dir / "link.csv").string() + " changed since it was read");
+  EXPECT_EQ(Read(victim), "a\tb\n");
   EXPECT_TRUE(fs::is_symlink(dir / "link.csv"));
-  EXPECT_EQ(Read(path), "new\n");
+
+  fs::create_hard_link(victim, dir / "hard.csv");
+  EXPECT_EQ(Replace("hard.csv", "a,b\n").failure, std::nullopt);
+  EXPECT_EQ(Read(victim), "a\tb\n");
+  EXPECT_EQ(Read(dir / "hard.csv"), "a,b\n");
 }
 
 TEST_F(ReplaceFile, LeavesTheFileAsItWasWhenAStepFails) {
   std::string path = Write("f.csv", "old\n");
-  platform::FileState state = StateNow(path);
+  Opened opened = OpenNow("f.csv");
 
   // The writing fails.
-  EXPECT_EQ(platform::ReplaceFile(path, state,
-                                  [](platform::Writer& w) -> std::optional<std::string> {
-                                    (void)w.Write("half");
-                                    return "write x: no space left on device";
-                                  }),
+  EXPECT_EQ(Replace("f.csv", opened,
+                    [](platform::Writer& w) -> std::optional<std::string> {
+                      (void)w.Write("half");
+                      return "write x: no space left on device";
+                    })
+                .failure,
             "write x: no space left on device");
   EXPECT_EQ(Read(path), "old\n");
   EXPECT_EQ(Names(), std::vector<std::string>{"f.csv"});
 
   // The file changes while the new one is written.
-  EXPECT_EQ(platform::ReplaceFile(path, state,
-                                  [&](platform::Writer& w) {
-                                    std::ofstream(path, std::ios::app) << "more\n";
-                                    return w.Write("new\n");
-                                  }),
+  EXPECT_EQ(Replace("f.csv", opened,
+                    [&](platform::Writer& w) {
+                      std::ofstream(path, std::ios::app) << "more\n";
+                      return w.Write("new\n");
+                    })
+                .failure,
             path + " changed since it was read");
   EXPECT_EQ(Read(path), "old\nmore\n");
-  EXPECT_EQ(Names(), std::vector<std::string>{"f.csv"});
-
-  // The file is gone.
-  std::string gone = dir / "gone.csv";
-  EXPECT_EQ(platform::ReplaceFile(gone, state, Writing("new\n")),
-            "open " + gone + ": no such file or directory");
   EXPECT_EQ(Names(), std::vector<std::string>{"f.csv"});
 }
 
@@ -145,52 +195,60 @@ TEST_F(ReplaceFile, FindsAnyChangeSinceTheFileWasRead) {
          setTime(other, was.modified);
          fs::rename(other, path);
        }},
+      {"a link in its place",
+       [&](const platform::FileState&) {
+         Write("other.csv", "old\n");
+         fs::remove(path);
+         fs::create_symlink("other.csv", path);
+       }},
       {"gone", [&](const platform::FileState&) { fs::remove(path); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    for (const std::string& name : Names()) fs::remove(dir / name);
     Write("f.csv", "old\n");
-    platform::FileState state = StateNow(path);
-    c.change(state);
+    Opened opened = OpenNow("f.csv");
+    c.change(opened.state);
     std::string before = fs::exists(path) ? Read(path) : "";
-    EXPECT_EQ(platform::ReplaceFile(path, state, Writing("new\n")),
-              c.what == "gone" ? "open " + path + ": no such file or directory"
-                               : path + " changed since it was read");
+    EXPECT_EQ(Replace("f.csv", opened, Writing("new\n")).failure,
+              path + " changed since it was read");
     EXPECT_EQ(fs::exists(path) ? Read(path) : "", before);
-    EXPECT_LE(Names().size(), 1U);
+    EXPECT_LE(Names().size(), 2U);
   }
 }
 
-// The new file takes the first name free after the process's own.
-TEST_F(ReplaceFile, NamesTheNewFileAfterTheProcessUnlessTaken) {
-  std::string path = Write("f.csv", "old\n");
-  auto taken = [&](unsigned long n) {
+// The new file's name cannot be guessed, so no one can take it first, and
+// is cut to fit beside a name as long as the folder allows.
+TEST_F(ReplaceFile, NamesTheNewFileSoThatNoOneCanTakeItFirst) {
+  Write("f.csv", "old\n");
+  for (unsigned long n = 0; n <= 100; ++n) {
     Write(".f.csv." + std::to_string(static_cast<unsigned long>(getpid()) + n) + ".tmp", "");
-  };
-  taken(0);
-  taken(1);
-  EXPECT_EQ(platform::ReplaceFile(path, StateNow(path), Writing("new\n")), std::nullopt);
-  EXPECT_EQ(Read(path), "new\n");
-  EXPECT_EQ(Names().size(), 3U);
+  }
+  EXPECT_EQ(Replace("f.csv", "new\n").failure, std::nullopt);
+  EXPECT_EQ(Read(dir / "f.csv"), "new\n");
+  EXPECT_EQ(Names().size(), 102U);
 
-  for (unsigned long n = 2; n <= 100; ++n) taken(n);
-  std::string last =
-      dir / (".f.csv." + std::to_string(static_cast<unsigned long>(getpid()) + 100) + ".tmp");
-  EXPECT_EQ(platform::ReplaceFile(path, StateNow(path), Writing("newer\n")),
-            "create " + last + ": file exists");
-  EXPECT_EQ(Read(path), "new\n");
+  const std::string longest = std::string(251, 'q') + ".csv";
+  Write(longest, "old\n");
+  EXPECT_EQ(Replace(longest, "new\n").failure, std::nullopt);
+  EXPECT_EQ(Read(dir / longest), "new\n");
+  EXPECT_EQ(Names().size(), 103U);
 }
 
-TEST_F(ReplaceFile, SaysWhenTheStateOfAFileCannotBeHad) {
-  EXPECT_EQ(platform::StateOf(-1, "f.csv").error, "stat f.csv: bad file descriptor");
+// A file no one may write to is not rewritten, whoever asks.
+TEST_F(ReplaceFile, RefusesAReadOnlyFile) {
+  std::string path = Write("f.csv", "old\n", 0444);
+  EXPECT_EQ(Replace("f.csv", "new\n").failure,
+            path + " is read-only: its permissions do not let it be written");
+  EXPECT_EQ(Read(path), "old\n");
 }
 
 TEST_F(ReplaceFile, SaysWhenTheFolderCannotBeWrittenTo) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes in any folder";
   std::string path = Write("f.csv", "old\n");
-  platform::FileState state = StateNow(path);
+  Opened opened = OpenNow("f.csv");
   chmod(dir.c_str(), 0555);
-  std::optional<std::string> failure = platform::ReplaceFile(path, state, Writing("new\n"));
+  std::optional<std::string> failure = Replace("f.csv", opened, Writing("new\n")).failure;
   chmod(dir.c_str(), 0755);
   ASSERT_TRUE(failure);
   EXPECT_TRUE(failure->starts_with("create " + dir.string() + "/.f.csv.")) << *failure;

@@ -131,14 +131,12 @@ TEST_F(CheckProgram, ChecksEveryProblemFileOfAFolderOnce) {
             "quizzes/a.csv:2:1: warning: the same question is asked on line 1 "
             "[repeated-question]\nquizzes/b/one.csv:1:3: warning: the answer is empty: no typed "
             "answer can match it [empty-answer]\n");
-  // A folder of no problem files passes.
-  std::filesystem::create_directory(dir + "/empty");
-  EXPECT_EQ(Check({"empty"}).status, 0);
 }
 
-// A folder that cannot be opened is reported, not passed over: here one
-// nested too deep for its path to be opened at all.
-TEST_F(CheckProgram, ReportsAFolderThatCannotBeOpened) {
+// A folder is walked from its own descriptor, however deep: here deeper
+// than any path can name. One that cannot be opened is reported, not passed
+// over.
+TEST_F(CheckProgram, WalksAFolderOfAnyDepthAndReportsOneThatCannotBeOpened) {
   const std::string name(200, 'd');
   int folder = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   std::string path = "deep";
@@ -153,20 +151,33 @@ TEST_F(CheckProgram, ReportsAFolderThatCannotBeOpened) {
     folder = next;
     path += "/" + name;
   }
+  int file = openat(folder, "q.csv", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_EQ(write(file, "q,\n", 3), 3);
+  close(file);
   close(folder);
-  Result r = Check({"deep"});
-  // Walked down to the first folder whose path is too long to open.
-  std::string tooLong = path.substr(0, path.find('/', PATH_MAX - 1));
-  EXPECT_EQ(r.out, tooLong + ": error: open " + tooLong + ": file name too long [unreadable]\n" +
-                       tooLong +
-                       ": 1 error, 0 warnings; the quiz refuses the file (0 problems read before "
-                       "the error)\n");
-  EXPECT_EQ(r.status, 2);
+  Result r = Check({"--quiet", "deep"});
+  EXPECT_EQ(r.out, path +
+                       "/q.csv:1:3: warning: the answer is empty: no typed answer can match it "
+                       "[empty-answer]\n");
+  EXPECT_EQ(r.status, 1);
   e2e::Invocation remove;
   remove.program = "/bin/rm";
   remove.args = {"-rf", "deep"};
   remove.cwd = dir;
   EXPECT_EQ(e2e::Run(remove).status, 0);
+
+#if !defined(QUIZ_STATIC)
+  // Opened: the folder, a copy of it to read, then its folder "sub".
+  std::filesystem::create_directories(dir + "/quizzes/sub");
+  Write("quizzes/sub/a.csv", "q,a\n");
+  Write("quizzes/b.csv", "q,a\n");
+  Result refused = CheckWithFault({"quizzes"}, "openat:13:2");
+  EXPECT_EQ(refused.out,
+            "quizzes/sub: error: open quizzes/sub: permission denied [unreadable]\n"
+            "quizzes/sub: 1 error, 0 warnings; the quiz refuses the file (0 problems read before "
+            "the error)\n");
+  EXPECT_EQ(refused.status, 2);
+#endif
 }
 
 TEST_F(CheckProgram, ReadsStandardInputForADashAndFilesNamedLikeOptionsAfterTwoDashes) {

@@ -137,13 +137,13 @@ TEST_F(Faults, SystemCallsThatFailEndInTheirReport) {
     std::string error;  // empty: the quiz runs as if nothing had failed
   };
   const Case cases[] = {
-      {"open:13", "Could not open file open problems.csv: permission denied"},
-      {"open:24", "Could not open file open problems.csv: too many open files"},
-      {"open:23", "Could not open file open problems.csv: too many open files in system"},
-      {"open:12", "Could not open file open problems.csv: cannot allocate memory"},
-      {"open:5", "Could not open file open problems.csv: input/output error"},
-      {"open:4", ""},   // interrupted: opened again
-      {"fstat:5", ""},  // no size known: read as a pipe would be
+      {"openat:13", "Could not open file open problems.csv: permission denied"},
+      {"openat:24", "Could not open file open problems.csv: too many open files"},
+      {"openat:23", "Could not open file open problems.csv: too many open files in system"},
+      {"openat:12", "Could not open file open problems.csv: cannot allocate memory"},
+      {"openat:5", "Could not open file open problems.csv: input/output error"},
+      {"openat:4", ""},  // interrupted: opened again
+      {"fstat:5", ""},   // no size known: read as a pipe would be
       // The block for the problems' texts, then the one for their lengths.
       {"mmap:12", "Error reading CSV: read problems.csv: cannot allocate memory"},
       {"mmap:12:1", "Error reading CSV: read problems.csv: cannot allocate memory"},

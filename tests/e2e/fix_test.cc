@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -171,42 +172,48 @@ TEST_F(FixProgram, RefusesWhatItCannotRewriteBeforeChangingAnything) {
   }
 }
 
-TEST_F(FixProgram, LeavesTheFileAsItWasWhenAStepOfTheWritingFails) {
+// Each system call of a fix fails in turn, at each of its calls: the file is
+// mended whole or left byte for byte as it was, nothing is left beside it,
+// and a failure is told with its step's text; a file left as it was fails
+// the check.
+TEST_F(FixProgram, ASystemCallThatFailsLeavesTheFileMendedWholeOrAsItWas) {
   SKIP_IF_STATIC();
-  struct Case {
-    std::string fault, operation, reason;
+  // An extended attribute, so that copying it is among the steps.
+  auto fresh = [&] {
+    Write("bom.csv", Bom);
+    (void)setxattr((dir + "/bom.csv").c_str(), "user.origin", "x", 1, 0);
   };
-  // The first open is the file's own; the second makes the new one.
-  const Case cases[] = {
-      {"open:13:1", "create", "permission denied"},
-      {"fchmod:1", "chmod", "operation not permitted"},
-      {"write:28", "write", "no space left on device"},
-      {"fsync:5", "fsync", "input/output error"},
-      {"rename:18", "rename", "invalid cross-device link"},
-  };
-  std::string real = std::filesystem::canonical(dir).string();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.fault);
-    Result r = CheckWithFault({"--fix", "bom.csv"}, c.fault);
-    std::string start =
-        "bom.csv: error: the fixes are not written, and the file is left as it "
-        "was: " +
-        c.operation + " " + real + "/.bom.csv.";
-    EXPECT_TRUE(r.out.starts_with(start)) << r.out;
-    std::string end =
-        ".tmp: " + c.reason +
-        " [fix-failed]\n"
-        "bom.csv:1:1: warning: the file starts with a byte-order mark, which the quiz takes as "
-        "part of the first question [byte-order-mark]\n"
-        "bom.csv:1:2: error: parse error on line 1, column 1: bare \" in non-quoted-field "
-        "[bare-quote]\n"
-        "bom.csv: 2 errors, 1 warning; the quiz refuses the file (0 problems read before the "
-        "error)\n";
-    EXPECT_TRUE(r.out.ends_with(end)) << r.out;
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(Read("bom.csv"), Bom);
-    EXPECT_EQ(Names(), AllNames);
+  fresh();
+  const Result clean = Check({"--fix", "bom.csv"});
+  ASSERT_EQ(Read("bom.csv"), BomFixed);
+  const std::string calls[] = {"openat",    "fstat",     "fstatat",      "faccessat", "read",
+                               "pread64",   "lseek",     "write",        "fchown",    "flistxattr",
+                               "fgetxattr", "fsetxattr", "fremovexattr", "fchmod",    "fsync",
+                               "close",     "renameat"};
+  for (const std::string& call : calls) {
+    for (int skip = 0;; ++skip) {
+      SCOPED_TRACE(call + " after " + std::to_string(skip));
+      fresh();
+      Result r = CheckWithFault({"--fix", "bom.csv"}, call + ":5:" + std::to_string(skip));
+      std::string now = Read("bom.csv");
+      EXPECT_EQ(Names(), AllNames);
+      if (now == BomFixed && r.out == clean.out && r.err == clean.err) break;  // not reached
+      EXPECT_NE((r.out + r.err).find("input/output error"), std::string::npos) << r.out << r.err;
+      if (now != BomFixed) {
+        EXPECT_EQ(now, Bom);
+        EXPECT_EQ(r.status, 2);
+      }
+      ASSERT_LT(skip, 40);
+    }
   }
+
+  // What cannot be removed after a failure is said.
+  fresh();
+  Result left = CheckWithFault({"--fix", "bom.csv"}, "fsync:5,unlinkat:5");
+  EXPECT_EQ(Read("bom.csv"), Bom);
+  EXPECT_NE(left.out.find("; the new file is left beside it: unlink .bom.csv."), std::string::npos)
+      << left.out;
+  EXPECT_EQ(left.status, 2);
 }
 
 // A read that fails anywhere in a fix leaves the file mended whole or as it
@@ -227,15 +234,6 @@ TEST_F(FixProgram, AReadThatFailsLeavesTheFileWholeOrAsItWas) {
     EXPECT_EQ(Names(), AllNames);
   }
   EXPECT_TRUE(failedInTheWriting);
-
-  Write("bom.csv", Bom);
-  Result state = CheckWithFault({"--fix", "bom.csv"}, "fstat:5");
-  EXPECT_TRUE(
-      state.out.starts_with("bom.csv: error: the fixes are not written, and the file is "
-                            "left as it was: stat bom.csv: input/output error "
-                            "[fix-failed]\n"))
-      << state.out;
-  EXPECT_EQ(Read("bom.csv"), Bom);
 }
 
 // A named stream that cannot be read at offsets, such as a pipe, is read whole

@@ -8,11 +8,22 @@
 //                            and a write takes at most 3 bytes at a time; the
 //                            wait for the descriptor is interrupted once;
 //   QUIZ_TEST_FAIL=CALL:ERRNO[:SKIP][,...]
-//                            CALL (open, fcntl, fstat, mmap, mremap, pread64,
-//                            pthread_create, write, fchmod, fsync or rename)
-//                            fails with the error number ERRNO,
-//                            after SKIP calls that succeed (default 0); later
-//                            calls succeed.
+//                            CALL (open, openat, fcntl, fstat, fstatat,
+//                            faccessat, mmap, mremap, read, pread64, lseek,
+//                            pthread_create, write, fchmod, fchown, fsync,
+//                            close, rename, renameat, unlinkat, flistxattr,
+//                            fgetxattr, fsetxattr or fremovexattr) fails
+//                            with the error number ERRNO, after SKIP calls
+//                            that succeed (default 0); later calls succeed.
+//                            A close that fails has closed its descriptor,
+//                            as on Linux. A read of descriptor 0 counts only
+//                            where QUIZ_TEST_STDIN_BYTES is not given;
+//   QUIZ_TEST_SWAP=CALL:SKIP:A:B
+//                            right before the call of CALL (openat, fstat,
+//                            fstatat, faccessat, renameat or pread64) that
+//                            follows SKIP others, the paths A and B are
+//                            exchanged, atomically: what someone else who
+//                            can write to a folder may do at any moment.
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -20,9 +31,11 @@
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -48,9 +61,9 @@ bool Interrupting() {
 // each counting its own calls.
 bool Fails(const char* call) {
   const char* fault = std::getenv("QUIZ_TEST_FAIL");
-  static long calls[8] = {};
+  static long calls[16] = {};
   std::size_t n = std::strlen(call);
-  for (int i = 0; fault != nullptr && *fault != '\0' && i < 8; ++i) {
+  for (int i = 0; fault != nullptr && *fault != '\0' && i < 16; ++i) {
     const char* comma = std::strchr(fault, ',');
     if (std::strncmp(fault, call, n) == 0 && fault[n] == ':') {
       char* rest = nullptr;
@@ -64,6 +77,26 @@ bool Fails(const char* call) {
     fault = comma == nullptr ? nullptr : comma + 1;
   }
   return false;
+}
+
+// Exchanges the paths of QUIZ_TEST_SWAP before the call it names.
+void SwapBefore(const char* call) {
+  static long calls = 0;
+  const char* swap = std::getenv("QUIZ_TEST_SWAP");
+  std::size_t n = std::strlen(call);
+  if (swap == nullptr || std::strncmp(swap, call, n) != 0 || swap[n] != ':') return;
+  char* rest = nullptr;
+  long skip = std::strtol(swap + n + 1, &rest, 10);
+  if (calls++ != skip || *rest != ':') return;
+  const char* a = rest + 1;
+  const char* colon = std::strchr(a, ':');
+  if (colon == nullptr) return;
+  char first[4096] = {};
+  std::memcpy(first, a,
+              static_cast<std::size_t>(colon - a) < sizeof first - 1
+                  ? static_cast<std::size_t>(colon - a)
+                  : sizeof first - 1);
+  (void)renameat2(AT_FDCWD, first, AT_FDCWD, colon + 1, RENAME_EXCHANGE);
 }
 
 // The faults of one read or write, in turn: interrupted, not ready, done.
@@ -85,6 +118,7 @@ ssize_t read(int fd, void* buf, size_t n) {
   static long long taken = 0;
   static int step = 0;
   if (Stumbles(step)) return -1;
+  if ((fd != 0 || limit < 0) && Fails("read")) return -1;
   if (fd != 0 || limit < 0) return real(fd, buf, n);
   if (taken >= limit) {
     errno = EIO;
@@ -131,6 +165,91 @@ int open(const char* path, int flags, ...) {
   return real(path, flags, mode);
 }
 
+int openat(int folder, const char* path, int flags, ...) {
+  static const auto real = Real<int (*)(int, const char*, int, ...)>("openat");
+  SwapBefore("openat");
+  if (Fails("openat")) return -1;
+  va_list args;
+  va_start(args, flags);
+  mode_t mode = (flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(args, int)) : 0;
+  va_end(args);
+  return real(folder, path, flags, mode);
+}
+
+int fchown(int fd, uid_t owner, gid_t group) {
+  static const auto real = Real<int (*)(int, uid_t, gid_t)>("fchown");
+  if (Fails("fchown")) return -1;
+  return real(fd, owner, group);
+}
+
+int close(int fd) {
+  static const auto real = Real<int (*)(int)>("close");
+  if (Fails("close")) {
+    int err = errno;
+    real(fd);
+    errno = err;
+    return -1;
+  }
+  return real(fd);
+}
+
+int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
+  static const auto real = Real<int (*)(int, const char*, int, const char*)>("renameat");
+  SwapBefore("renameat");
+  if (Fails("renameat")) return -1;
+  return real(fromFolder, from, toFolder, to);
+}
+
+int unlinkat(int folder, const char* path, int flags) {
+  static const auto real = Real<int (*)(int, const char*, int)>("unlinkat");
+  if (Fails("unlinkat")) return -1;
+  return real(folder, path, flags);
+}
+
+int fstatat(int folder, const char* path, struct stat* st, int flags) {
+  static const auto real = Real<int (*)(int, const char*, struct stat*, int)>("fstatat");
+  SwapBefore("fstatat");
+  if (Fails("fstatat")) return -1;
+  return real(folder, path, st, flags);
+}
+
+int faccessat(int folder, const char* path, int mode, int flags) {
+  static const auto real = Real<int (*)(int, const char*, int, int)>("faccessat");
+  SwapBefore("faccessat");
+  if (Fails("faccessat")) return -1;
+  return real(folder, path, mode, flags);
+}
+
+off_t lseek(int fd, off_t offset, int whence) {
+  static const auto real = Real<off_t (*)(int, off_t, int)>("lseek");
+  if (Fails("lseek")) return -1;
+  return real(fd, offset, whence);
+}
+
+ssize_t flistxattr(int fd, char* list, size_t size) {
+  static const auto real = Real<ssize_t (*)(int, char*, size_t)>("flistxattr");
+  if (Fails("flistxattr")) return -1;
+  return real(fd, list, size);
+}
+
+ssize_t fgetxattr(int fd, const char* name, void* value, size_t size) {
+  static const auto real = Real<ssize_t (*)(int, const char*, void*, size_t)>("fgetxattr");
+  if (Fails("fgetxattr")) return -1;
+  return real(fd, name, value, size);
+}
+
+int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags) {
+  static const auto real = Real<int (*)(int, const char*, const void*, size_t, int)>("fsetxattr");
+  if (Fails("fsetxattr")) return -1;
+  return real(fd, name, value, size, flags);
+}
+
+int fremovexattr(int fd, const char* name) {
+  static const auto real = Real<int (*)(int, const char*)>("fremovexattr");
+  if (Fails("fremovexattr")) return -1;
+  return real(fd, name);
+}
+
 int poll(pollfd* fds, nfds_t n, int timeout) {
   static const auto real = Real<int (*)(pollfd*, nfds_t, int)>("poll");
   static bool interrupted = false;
@@ -154,6 +273,7 @@ int fcntl(int fd, int command, ...) {
 
 int fstat(int fd, struct stat* st) {
   static const auto real = Real<int (*)(int, struct stat*)>("fstat");
+  SwapBefore("fstat");
   if (Fails("fstat")) return -1;
   return real(fd, st);
 }
@@ -180,6 +300,7 @@ void* mremap(void* old, size_t oldSize, size_t newSize, int flags, ...) {
 
 ssize_t pread64(int fd, void* buf, size_t n, off_t offset) {
   static const auto real = Real<ssize_t (*)(int, void*, size_t, off_t)>("pread64");
+  SwapBefore("pread64");
   if (Fails("pread64")) return -1;
   return real(fd, buf, n, offset);
 }

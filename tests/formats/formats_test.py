@@ -37,7 +37,31 @@ FILES = {
     b"empty.csv": b"",
     b"caf\xe9 50%.csv": b"q,a\nq, b\n",
     b"a,b:c.csv": b"q,\n",
+    # Names that would be read as more than a name: a workflow command, a
+    # line of another file's finding, a terminal's escape sequence.
+    b"x\n::error file=main.cc,line=1::injected.csv": b"q,\n",
+    b"y\n::stop-commands::token\nz.csv": b"q,\n",
+    b"\x1b]0;owned\x07\x1b[2J\r.csv": b"q,\n",
 }
+
+
+def text_escape(b):
+    """A name or text as the text format writes it: backslashes, control
+    characters and bytes that are not UTF-8 as escapes."""
+    out = bytearray()
+    for ch in b.decode("utf-8", "surrogateescape"):
+        o = ord(ch)
+        if 0xDC80 <= o <= 0xDCFF:
+            out += b"\\x%02x" % (o - 0xDC00)
+        elif ch in "\\\n\r\t":
+            out += {"\\": b"\\\\", "\n": b"\\n", "\r": b"\\r", "\t": b"\\t"}[ch]
+        elif o < 0x20 or o == 0x7F:
+            out += b"\\x%02x" % o
+        elif 0x80 <= o <= 0x9F:
+            out += b"\\u%04x" % o
+        else:
+            out += ch.encode()
+    return bytes(out)
 
 
 def run(args, cwd):
@@ -65,19 +89,22 @@ with tempfile.TemporaryDirectory() as work:
     for line in texts["json"].stdout.decode("utf-8").splitlines():
         doc = json.loads(line)
         (findings if doc["type"] == "finding" else summaries).append(doc)
-    # Line for line the text format's findings, for names that hold no line
-    # break.
-    plain = [n for n in names if "\n" not in n] + sample_files
-    text_lines = [l for l in run(plain, work).stdout.split(b"\n")
+    # Line for line the text format's findings, every name on its line.
+    text_lines = [l for l in texts["text"].stdout.split(b"\n")
                   if b": error: " in l or b": warning: " in l or b": note: " in l]
-    plain_findings = [f for f in findings if "\n" not in f["file"]]
+    plain_findings = findings
     expect("json: a finding for each line of text", len(plain_findings), len(text_lines))
+    for fmt in ("text", "github"):
+        for bad in (b"\x1b", b"\r", b"\x07"):
+            if bad in texts[fmt].stdout:
+                failures.append(f"{fmt}: {bad!r} written as it stands")
     expect("json: files, losslessly", sorted({os.fsencode(f["file"]) for f in summaries}),
            sorted({os.fsencode(n) for n in names} | {os.fsencode(n) for n in sample_files}))
     for f, line in zip(plain_findings, text_lines):
         place = f":{f['line']}:{f['column']}" if "line" in f else ""
-        want = (os.fsencode(f["file"]) + place.encode() + b": " + f["severity"].encode() + b": "
-                + os.fsencode(f["text"]) + b" [" + f["rule"].encode() + b"]")
+        want = (text_escape(os.fsencode(f["file"])) + place.encode() + b": "
+                + f["severity"].encode() + b": " + text_escape(os.fsencode(f["text"])) + b" ["
+                + f["rule"].encode() + b"]")
         expect("json: the finding of the text line", want, line)
     rules = set(subprocess.run([check, "--list-rules"], capture_output=True, text=True)
                 .stdout.split()[0::1])
@@ -111,8 +138,11 @@ with tempfile.TemporaryDirectory() as work:
             failures.append(f"sarif: no result for {uri} among {sorted(uris)}")
 
     # The workflow commands: properties escape % CR LF : and ,; messages
-    # % CR and LF.
+    # % CR and LF; every line is a command of ours, and nothing else.
     github = texts["github"].stdout
+    for line in github.split(b"\n")[:-1]:
+        if not line.startswith((b"::error file=", b"::warning file=", b"::notice file=")):
+            failures.append(f"github: a line that is no annotation of ours: {line!r}")
     for want in (b"::warning file=caf\xe9 50%25.csv,line=2,col=3,title=answer-leading-blank::",
                  b"::warning file=a%2Cb%3Ac.csv,line=1,col=3,title=empty-answer::",
                  b"::error file=missing%25%0D%0A.csv,title=unreadable::open missing%25%0D%0A.csv: "

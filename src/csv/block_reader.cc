@@ -22,25 +22,27 @@ bool BlockReader::Refill() {
   std::size_t kept = unread.size();
   auto from = static_cast<std::size_t>(unread.data() - block.data());
   // Less room than half a block after a record's start: the block grows to
-  // hold that and a block more.
+  // hold that and as much again, or a block more, so that a record of any
+  // length is read in a number of refills that grows as its logarithm, and
+  // the bytes moved and read again as its length.
   if (block.capacity() - kept < std::max<std::size_t>(blockSize / 2, 1) &&
-      !block.Reserve(kept + blockSize)) {
+      !block.Reserve(kept + std::max(blockSize, kept))) {
     ended = true;
     outOfMemory = true;
     records.Feed({block.data(), 0}, /*last=*/true, platform::OutOfMemory(stream));
     return true;
   }
-  if (kept > 0) std::memmove(block.data(), block.data() + from, kept);
+  if (kept > 0 && from > 0) std::memmove(block.data(), block.data() + from, kept);
   // The bytes kept are the last ones read.
   blockOffset = streamOffset - kept;
-  std::size_t got = Fill(kept);
+  std::size_t got = Fill(kept, std::max(blockSize, kept));
   records.Feed({block.data(), kept + got}, ended, std::move(error));
   return true;
 }
 
-std::size_t BlockReader::Fill(std::size_t kept) {
+std::size_t BlockReader::Fill(std::size_t kept, std::size_t wanted) {
   std::size_t got = 0;
-  while (got < blockSize && kept + got < block.capacity()) {
+  while (got < wanted && kept + got < block.capacity()) {
     std::span<char> into(block.data() + kept + got, block.capacity() - kept - got);
     platform::ReadResult r = atOffsets ? ReadAt(into) : stream.Read(into);
     if (r.error) {

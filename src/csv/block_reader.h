@@ -67,10 +67,10 @@ class BlockReader {
   [[nodiscard]] Ending Ended(Outcome outcome, bool firstRecord) const;
 
  private:
-  // Reads into the block after its first kept bytes, a block's worth or
-  // until it is full, or to the stream's end; the bytes read. A failure ends
-  // the stream, kept in error.
-  std::size_t Fill(std::size_t kept);
+  // Reads into the block after its first kept bytes, wanted bytes or until
+  // it is full, or to the stream's end; the bytes read. A failure ends the
+  // stream, kept in error.
+  std::size_t Fill(std::size_t kept, std::size_t wanted);
   // Reads at the offset of the next byte to read.
   platform::ReadResult ReadAt(std::span<char> into);
 

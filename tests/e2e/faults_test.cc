@@ -161,6 +161,37 @@ TEST_F(Faults, SystemCallsThatFailEndInTheirReport) {
   }
 }
 
+// The place in the file that a read at an offset starts from cannot be had:
+// at each such call in turn, the quiz asks every question, or ends in the
+// report of the failed read; never fewer questions, nor a fault the file
+// does not hold.
+TEST_F(Faults, APositionThatCannotBeHadIsAFailedRead) {
+  SKIP_IF_STATIC();
+  std::string plain, quoted, answers = "\n";
+  for (int i = 0; i < 200000; ++i) {
+    plain += "q" + std::to_string(i) + ",a\n";
+    quoted += "\"q" + std::to_string(i) + "\",a\n";
+    answers += "a\n";
+  }
+  for (const std::string* file : {&plain, &quoted}) {
+    Write("problems.csv", *file);
+    for (int skip = 0; skip < 8; ++skip) {
+      SCOPED_TRACE(std::to_string(skip) + " on " + file->substr(0, 4));
+      Invocation how = Quiz({"-timer", "600"});
+      how.input = answers;
+      Result r = RunWithFaults(how, {"QUIZ_TEST_FAIL=lseek:5:" + std::to_string(skip)});
+      if (r.status == 0) {
+        EXPECT_TRUE(r.out.ends_with("You got 200000 questions right!\n")) << r.out.substr(0, 80);
+        EXPECT_EQ(r.err, "");
+      } else {
+        EXPECT_THAT(r.err, testing::MatchesRegex(FatalReport(
+                               "Error reading CSV: read problems.csv: input/output error")));
+        EXPECT_EQ(r.status, 1);
+      }
+    }
+  }
+}
+
 // A problem file opened as descriptor 0, with standard input closed, is moved
 // above the standard streams; when that fails, the open fails.
 TEST_F(Faults, AFileThatCannotBeMovedAboveTheStandardStreamsIsNotOpened) {

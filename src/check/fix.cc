@@ -187,6 +187,10 @@ class Mender {
 
   bool Take(const csv::Record& record) {
     std::span<const std::string_view> fields = record.Fields();
+    // Another separator is only taken where it reads every record at one
+    // width: what its records hold then stays where the file put it.
+    if (separator != ',' && width != 0 && fields.size() != width) return false;
+    width = fields.size();
     if (separator == ',') {
       std::optional<std::string_view> word = Trimmed(fields[problem::AnswerField]);
       if (!word) return true;
@@ -237,7 +241,10 @@ class Mender {
     }
     if (ending.fault == csv::Fault::FieldCount && ending.firstRecord) {
       std::string_view field = ending.record.Fields()[0];
-      if (std::optional<std::size_t> at = OtherSeparator(field)) otherSeparator = field[*at];
+      std::string_view line = field.substr(0, field.find('\n'));
+      for (char c : {';', '\t'}) {
+        if (line.find(c) != std::string_view::npos) otherSeparators.push_back(c);
+      }
     }
   }
 
@@ -247,15 +254,16 @@ class Mender {
   bool changed = false;
   bool ended = false;  // the stream was read to its end
   std::optional<std::string> readFailure;
-  std::optional<char> otherSeparator;  // that the first line seems to use
+  std::vector<char> otherSeparators;  // that the first line holds
 
  private:
   std::string text, value;
+  std::size_t width = 0;  // of the records so far
 };
 
 // The mend of the file from start on, read with separator.
 Mended MendAs(platform::Reader& file, std::uint64_t start, std::string_view dropped, char separator,
-              Mends* mends, const Fixes& fixes, std::optional<char>& otherSeparator) {
+              Mends* mends, const Fixes& fixes, std::vector<char>& otherSeparators) {
   FromOffset records(file, start, separator);
   std::unique_ptr<Copier> copier;
   if (mends) copier = std::make_unique<Copier>(file, start, std::string(dropped), *mends);
@@ -267,7 +275,7 @@ Mended MendAs(platform::Reader& file, std::uint64_t start, std::string_view drop
     result.changed = mender.changed || !dropped.empty() || separator != ',';
     return result;
   }
-  otherSeparator = mender.otherSeparator;
+  otherSeparators = mender.otherSeparators;
   if (copier && copier->failure) {
     result.failure = copier->failure;
   } else if (mender.readFailure) {
@@ -298,15 +306,23 @@ Mended Mend(platform::Reader& file, Mends* mends, const Fixes& fixes) {
     dropped.append(ByteOrderMark);
   }
   std::uint64_t start = dropped.size();
-  std::optional<char> otherSeparator;
-  Mended mended = MendAs(file, start, dropped, ',', mends, fixes, otherSeparator);
-  // A file refused at its first line, which seems written with another
-  // separator, is read with that one.
-  if (mended.failure && mended.failure->empty() && otherSeparator) {
-    std::optional<char> none;
-    return MendAs(file, start, dropped, *otherSeparator, mends, fixes, none);
+  std::vector<char> otherSeparators, none;
+  Mended mended = MendAs(file, start, dropped, ',', mends, fixes, otherSeparators);
+  if (!mended.failure || !mended.failure->empty()) return mended;
+  // A file refused at its first line, which holds another separator, is
+  // read with it, where it is the only one that reads the whole file into
+  // records of one width: a tab-separated file whose questions hold
+  // semicolons is not cut at them.
+  std::optional<char> only;
+  for (char separator : otherSeparators) {
+    Mended tried = MendAs(file, start, dropped, separator, nullptr, fixes, none);
+    if (tried.failure && !tried.failure->empty()) return tried;  // the file cannot be read
+    if (tried.failure) continue;
+    if (only) return mended;  // two would do: neither is surely right
+    only = separator;
   }
-  return mended;
+  if (!only) return mended;
+  return MendAs(file, start, dropped, *only, mends, fixes, none);
 }
 
 void MendedWriter::Append(std::string_view bytes) {

@@ -97,6 +97,12 @@ TEST(Mend, MendsWhatHasOneRightMendAndLeavesEveryOtherByte) {
       {"q;a\nr;b;c\n", "refused"},
       {"q\nr\n", "refused"},
       {"q;a\n\"x\"y;b\n", "refused"},
+      // Another separator only where exactly one reads every record at one
+      // width: tabs with semicolons in the questions, or both in every line.
+      {"What is a;b?\tx\nCapital\tParis\n", "What is a;b?,x\nCapital,Paris\n"},
+      {"a;b\tc\nd;e\tf\n", "refused"},
+      {"q;a;x\nr;b;y\n", "q,a,x\nr,b,y\n"},
+      {"q;a;x\nr;b\n", "refused"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

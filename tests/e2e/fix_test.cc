@@ -172,6 +172,68 @@ TEST_F(FixProgram, RefusesWhatItCannotRewriteBeforeChangingAnything) {
   }
 }
 
+// The mended file is the old one's in all but its text: its access control
+// list, its owner and group, its set-group-ID bit. A user who may write to
+// the file but not give it away keeps its group, and is told that the owner
+// could not be kept.
+TEST_F(FixProgram, KeepsTheAccessControlListTheOwnerAndTheGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
+  auto run = [&](const std::string& program, std::vector<std::string> args) {
+    e2e::Invocation how;
+    how.program = program;
+    how.args = std::move(args);
+    how.cwd = dir;
+    return e2e::Run(how);
+  };
+  const std::string path = dir + "/semi.csv";
+  ASSERT_EQ(chown(path.c_str(), 1234, 5678), 0);
+  ASSERT_EQ(chmod(path.c_str(), 02664), 0);
+  Result set = run("/usr/bin/setfacl", {"-m", "u:4321:rw,g:8765:r", "semi.csv"});
+  ASSERT_EQ(set.status, 0) << set.err;
+  const std::string acl = run("/usr/bin/getfacl", {"-cn", "semi.csv"}).out;
+  ASSERT_NE(acl.find("user:4321:rw-"), std::string::npos) << acl;
+  Result r = Check({"--fix", "--quiet", "semi.csv"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(Read("semi.csv"), SemiFixed);
+  EXPECT_EQ(run("/usr/bin/getfacl", {"-cn", "semi.csv"}).out, acl);
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 1234U);
+  EXPECT_EQ(st.st_gid, 5678U);
+  EXPECT_EQ(st.st_mode & 07777, 02664U);
+
+  // A member of the group, in a folder the group may write to.
+  ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+  Write("semi.csv", Semi);
+  ASSERT_EQ(chown(path.c_str(), 1234, 5678), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0664), 0);
+  Result member = run("/usr/bin/setpriv", {"--reuid=4321", "--regid=5678", "--clear-groups",
+                                           e2e::CheckProgram(), "--fix", "--quiet", "semi.csv"});
+  EXPECT_EQ(member.out,
+            "semi.csv: note: the fixes are written, but its owner (user 1234) could not be kept: "
+            "operation not permitted: the file is now yours [fix-failed]\n"
+            "semi.csv:1:1: warning: the first record reads as the titles of columns, not as a "
+            "problem: the quiz asks it as its first question [titles-row]\n");
+  EXPECT_EQ(Read("semi.csv"), SemiFixed);
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 4321U);
+  EXPECT_EQ(st.st_gid, 5678U);
+  EXPECT_EQ(st.st_mode & 07777, 0664U);
+}
+
+// A file no one may write to is refused, as other tools that rewrite files
+// do, whoever asks.
+TEST_F(FixProgram, RefusesAReadOnlyFile) {
+  ASSERT_EQ(chmod((dir + "/semi.csv").c_str(), 0444), 0);
+  Result r = Check({"--fix", "--quiet", "semi.csv"});
+  EXPECT_TRUE(r.out.starts_with("semi.csv: error: the fixes are not written, and the file is left "
+                                "as it was: semi.csv is read-only: its permissions do not let it "
+                                "be written [fix-failed]\n"))
+      << r.out;
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(Read("semi.csv"), Semi);
+}
+
 // Each system call of a fix fails in turn, at each of its calls: the file is
 // mended whole or left byte for byte as it was, nothing is left beside it,
 // and a failure is told with its step's text; a file left as it was fails

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -95,13 +96,16 @@ class Reading {
     // by the reporting side just before the table needs it: there, it reads
     // the chunk's texts once and in order, which measured faster than
     // hashing them here.
-    chunk->questions[chunk->count] = {p.question, 0, record.Offset(problem::QuestionField),
-                                      record.Line(), record.AsWritten(problem::QuestionField)};
-    chunk->texts.append(p.question);
+    // A question too long to be remembered is not copied either.
+    bool tooLong = p.question.size() > Questions::Longest;
+    chunk->questions[chunk->count] = {tooLong ? std::string_view() : p.question, 0,
+                                      record.Offset(problem::QuestionField),     record.Line(),
+                                      record.AsWritten(problem::QuestionField),  tooLong};
+    if (!tooLong) chunk->texts.append(p.question);
     std::uint32_t& trapsOf = chunk->traps[chunk->count++];
     trapsOf = 0;
     if (!first) {
-      std::size_t width = record.Fields().size();
+      std::size_t width = record.Width();
       first = FirstRecord{AreTitles(p.question, p.answer), width,
                           record.FieldPlace(std::min<std::size_t>(2, width - 1))};
       // The stream's first bytes are the first record's, where it starts
@@ -319,16 +323,26 @@ class Reporting {
 };
 
 // Reads the stream into chunks, handing each on, the first being chunk.
-void Read(csv::Source& source, const std::function<Chunk&(Chunk&)>& hand, Chunk& chunk) {
+// Memory that runs out for a question's copy ends the stream as memory
+// that runs out for a record does.
+void Read(csv::Source& source, platform::Reader& stream, const std::function<Chunk&(Chunk&)>& hand,
+          Chunk& chunk) {
   Reading reading(hand, chunk);
-  source.Read(reading);
+  try {
+    source.Read(reading);
+  } catch (const std::bad_alloc&) {
+    csv::Ending ending;
+    ending.kind = csv::Ending::Kind::OutOfMemory;
+    ending.text = platform::OutOfMemory(stream);
+    reading.End(ending);
+  }
 }
 
 // The check by this thread alone: each chunk reported once it is read.
-void CheckInTurn(csv::Source& source, Reporting& reporting) {
+void CheckInTurn(csv::Source& source, platform::Reader& stream, Reporting& reporting) {
   auto chunk = std::make_unique<Chunk>();
   Read(
-      source,
+      source, stream,
       [&](Chunk& c) -> Chunk& {
         reporting.Report(c);
         return c;
@@ -346,13 +360,13 @@ Summary Check(platform::Reader& reader, const std::function<void(const Finding&)
   // other stream is read ahead on a second thread while this one reports.
   std::optional<std::uint64_t> size = reader.SizeHint();
   if (size && *size <= limits.block) {
-    CheckInTurn(source, reporting);
+    CheckInTurn(source, reader, reporting);
     return reporting.Totals();
   }
   Handoff handoff;
   platform::Thread ahead([&] {
     Read(
-        source,
+        source, reader,
         [&](Chunk& chunk) -> Chunk& {
           bool last = chunk.ending.has_value();
           handoff.Filled();
@@ -361,7 +375,7 @@ Summary Check(platform::Reader& reader, const std::function<void(const Finding&)
         handoff.ToFill());
   });
   if (!ahead.Started()) {
-    CheckInTurn(source, reporting);
+    CheckInTurn(source, reader, reporting);
     return reporting.Totals();
   }
   for (bool last = false; !last;) {

@@ -371,7 +371,7 @@ TEST(Check, FindsRepeatsAcrossManyBlocks) {
     r.WithSizeHint(file.size()).WithReadAt();
     Checked got;
     got.summary = check::Check(r, [&](const check::Finding& f) { got.findings.push_back(Line(f)); },
-                               {.block = block, .keptTexts = 0});
+                               {.block = block, .keptTexts = file.size() / 2});
     EXPECT_EQ(got.findings, want.findings);
     EXPECT_EQ(got.summary.problems, problems);
   }
@@ -391,7 +391,7 @@ TEST(Check, KeepsTheTextsOfAStreamThatCannotBeReadAgain) {
     r.WithSizeHint(file.size());
     Checked got;
     got.summary = check::Check(r, [&](const check::Finding& f) { got.findings.push_back(Line(f)); },
-                               {.block = block, .keptTexts = 0});
+                               {.block = block, .keptTexts = file.size() / 2});
     EXPECT_EQ(got.findings, want.findings);
     EXPECT_EQ(got.summary.errors, 0u);
   }

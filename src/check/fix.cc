@@ -189,8 +189,12 @@ class Mender {
     std::span<const std::string_view> fields = record.Fields();
     // Another separator is only taken where it reads every record at one
     // width: what its records hold then stays where the file put it.
-    if (separator != ',' && width != 0 && fields.size() != width) return false;
-    width = fields.size();
+    // Nor where a record has more fields than are kept to be written anew.
+    if (separator != ',' &&
+        ((width != 0 && record.Width() != width) || fields.size() != record.Width())) {
+      return false;
+    }
+    width = record.Width();
     if (separator == ',') {
       std::optional<std::string_view> word = Trimmed(fields[problem::AnswerField]);
       if (!word) return true;
@@ -198,7 +202,7 @@ class Mender {
       if (!copier) return true;
       constexpr std::size_t answer = problem::AnswerField;
       std::uint64_t end =
-          answer + 1 < fields.size() ? FieldStart(record, answer + 1) - 1 : record.End();
+          answer + 1 < record.Width() ? FieldStart(record, answer + 1) - 1 : record.End();
       text.clear();
       AppendField(text, *word, record.Quoted(answer));
       return copier->SameTo(FieldStart(record, answer)) && copier->ReplaceTo(end, text);

@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <optional>
 #include <set>
 #include <string>
@@ -152,8 +154,8 @@ int CheckFile(const check::ListedFile& file, const check::OpenedFile& opened,
 
 // Mends the file in place, where it needs mending and the quiz does not
 // refuse it for a fault that no fix mends.
-FixOutcome Fix(const check::ListedFile& file, const check::OpenedFile& opened,
-               const check::Fixes& fixes) {
+FixOutcome MendInPlace(const check::ListedFile& file, const check::OpenedFile& opened,
+                       const check::Fixes& fixes) {
   platform::FdReader reader(opened.fd.Get(), file.shown);
   check::Mended needed = check::Mend(reader, nullptr, fixes);
   if (needed.failure && !needed.failure->empty()) return {needed.failure, {}, false};
@@ -182,7 +184,7 @@ int CannotDiff(const std::string& why) {
 
 // Prints the unified diff of what --fix would change in the file; returns
 // 1 where it would change it, 0 where not, and 2 where it cannot be read.
-int DiffFile(const check::ListedFile& file, const Settings& settings) {
+int DiffOf(const check::ListedFile& file, const Settings& settings) {
   if (file.error) return CannotDiff(*file.error);
   if (file.noProblemFiles || file.skipped) {
     std::string note =
@@ -228,6 +230,25 @@ int DiffFile(const check::ListedFile& file, const Settings& settings) {
   }
   diff.Finish();
   return 1;
+}
+
+// The fix and the diff of a file whose mend takes more memory than there is
+// (the lines of a change are held whole) fail as a read does.
+FixOutcome Fix(const check::ListedFile& file, const check::OpenedFile& opened,
+               const check::Fixes& fixes) {
+  try {
+    return MendInPlace(file, opened, fixes);
+  } catch (const std::bad_alloc&) {
+    return {platform::ErrorText("read", file.shown, ENOMEM), {}, false};
+  }
+}
+
+int DiffFile(const check::ListedFile& file, const Settings& settings) {
+  try {
+    return DiffOf(file, settings);
+  } catch (const std::bad_alloc&) {
+    return CannotDiff(platform::ErrorText("read", file.shown, ENOMEM));
+  }
 }
 
 // Writes text to standard output and ends with status 0.

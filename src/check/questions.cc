@@ -14,7 +14,7 @@ namespace {
 // slot, the low half of its hash in place of the offset.
 constexpr std::uint64_t InMemory = std::uint64_t{1} << 63;
 constexpr int SizeShift = 39;
-constexpr std::uint64_t MostSize = (std::uint64_t{1} << 24) - 1;
+constexpr std::uint64_t MostSize = Questions::Longest;
 constexpr std::uint64_t MostOffset = (std::uint64_t{1} << SizeShift) - 1;
 constexpr std::uint64_t Unremembered = ~std::uint64_t{0};
 
@@ -121,7 +121,7 @@ void Questions::Look(std::span<const Asked> batch, std::span<std::int64_t> first
 
 std::int64_t Questions::LookOne(const Asked& q) {
   if (exhausted) return -1;
-  if (q.text.size() > MostSize || q.line > UINT32_MAX) return 0;
+  if (q.tooLong || q.text.size() > MostSize || q.line > UINT32_MAX) return 0;
   std::uint32_t tag = Tag(q.hash);
   // The table grows when it is full enough, or when the run of slots a
   // question would join reaches its end; then the search starts again.
@@ -163,7 +163,10 @@ std::uint64_t Questions::Keep(const Asked& q) {
   std::size_t n = q.text.size();
   if (n <= MostInSlot) return InSlot(q);
   bool mustKeep = !readBack || !q.asWritten;
-  if ((mustKeep || keptSize + n <= keepBudget) && kept.Reserve(keptSize + n)) {
+  // A stream that cannot be read again keeps its texts within twice the
+  // budget, not without end: past that, no more questions are remembered.
+  std::size_t budget = !readBack ? 2 * keepBudget : mustKeep ? SIZE_MAX : keepBudget;
+  if (keptSize + n <= budget && kept.Reserve(keptSize + n)) {
     std::memcpy(kept.data() + keptSize, q.text.data(), n);
     keptSize += n;
     return Where(true, n, keptSize - n);

@@ -40,7 +40,9 @@ class Questions {
   using ReadBack = std::function<bool(std::uint64_t offset, std::span<char> into)>;
 
   // keep: bytes of question texts kept in memory. Without readBack every
-  // text is kept, whatever the budget.
+  // text must be kept, and is, up to twice that: past it, memory has run
+  // out. A text the file does not hold as it stands is kept whatever the
+  // budget.
   Questions(std::size_t keep, ReadBack readBack);
 
   // A hash of s that, for texts of at most 8 bytes, differs between any two
@@ -56,7 +58,12 @@ class Questions {
     std::uint64_t offset;
     std::int64_t line;
     bool asWritten;
+    // Longer than any question remembered (Longest): its text is not held,
+    // and text is empty.
+    bool tooLong = false;
   };
+  // The longest question remembered, in bytes.
+  static constexpr std::size_t Longest = (std::size_t{1} << 24) - 1;
 
   // For each question, in order: the line on which it was asked first; 0
   // when it is new (it is then remembered); -1 when memory has run out and

@@ -80,7 +80,8 @@ TEST(Questions, FindRepeatsWhereverTheirTextsAre) {
       {"kept", 1 << 20, true, true},
       {"read back", 0, true, true},
       {"kept, being another text in the file", 0, true, false},
-      {"kept, with no way to read back", 0, false, true},
+      {"kept, with no way to read back", 1 << 20, false, true},
+      {"kept, with no way to read back, in twice the budget", 10, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -89,6 +90,19 @@ TEST(Questions, FindRepeatsWhereverTheirTextsAre) {
     EXPECT_EQ(asked.Size(), 5u);
     EXPECT_FALSE(asked.Unreadable());
   }
+}
+
+// A stream that cannot be read again must keep its texts, and does so within
+// twice the budget: past it, memory has run out, and the questions after are
+// not looked for.
+TEST(Questions, KeepNoMoreThanTwiceTheBudgetOfAStreamReadOnce) {
+  AskedFile file("question a\nquestion b\nquestion a\n");
+  Questions asked(5, Questions::ReadBack());
+  std::vector<std::int64_t> first = file.LookAll(asked);
+  EXPECT_TRUE(asked.Exhausted());
+  EXPECT_EQ(first[0], 0);
+  EXPECT_EQ(first[1], -1);  // not remembered: memory ran out there
+  EXPECT_EQ(first[2], -1);
 }
 
 // A file that changes under the check: a text read back that differs is no

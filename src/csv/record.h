@@ -29,11 +29,12 @@ class Record {
   // it is plain.
   Record(std::span<const std::string_view> fields, std::int64_t line, std::span<char> bytes,
          bool plain)
-      : fields(fields), line(line), bytes(bytes), plain(plain) {}
+      : fields(fields), width(fields.size()), line(line), bytes(bytes), plain(plain) {}
   // The record reader holds, read from a block whose first byte lies at
   // blockOffset in the stream.
   Record(const ExactReader& reader, const char* block, std::uint64_t blockOffset)
       : fields(reader.Fields()),
+        width(reader.Count()),
         line(reader.StartLine()),
         reader(&reader),
         block(block),
@@ -44,9 +45,18 @@ class Record {
   // blockOffset in the stream. Its line starts at its first field.
   Record(std::span<const std::string_view> fields, std::int64_t line, const char* block,
          std::uint64_t blockOffset)
-      : fields(fields), line(line), plain(true), block(block), blockOffset(blockOffset) {}
+      : fields(fields),
+        width(fields.size()),
+        line(line),
+        plain(true),
+        block(block),
+        blockOffset(blockOffset) {}
 
+  // Its fields: every one, or for a record the reader holds, the first
+  // KeptFields.
   [[nodiscard]] std::span<const std::string_view> Fields() const { return fields; }
+  // How many fields it has.
+  [[nodiscard]] std::size_t Width() const { return width; }
   // The line the record starts on; the stream's first line is 1.
   [[nodiscard]] std::int64_t Line() const { return line; }
 
@@ -98,6 +108,7 @@ class Record {
 
  private:
   std::span<const std::string_view> fields;
+  std::size_t width = 0;
   std::int64_t line = 0;
   std::span<char> bytes;
   bool plain = false;

@@ -120,8 +120,12 @@ std::string_view Reader<D>::Second() const {
 template <Detail D>
 void Reader<D>::Keep(char* raw, std::size_t size, bool rewrite) {
   if constexpr (exact) {
-    if (rewrite) toUnquote.push_back({fields.size(), raw});
-    fields.emplace_back(raw, size);
+    // A field past those kept is counted, and nothing more: a record's
+    // memory stays within its bytes however many fields it has.
+    if (count < KeptFields) {
+      if (rewrite) toUnquote.push_back({fields.size(), raw});
+      fields.emplace_back(raw, size);
+    }
   } else if (count < 2) {
     std::string_view value = rewrite ? Unquote(raw, size) : std::string_view(raw, size);
     if (count == 0) {
@@ -320,7 +324,13 @@ template <Detail D>
 
 template <Detail D>
 void Reader<D>::KeepPosition(const char* at) {
-  starts.push_back({at, lineStart, breaks + 1, at != end && *at == '"'});
+  Start start{at, lineStart, breaks + 1, at != end && *at == '"'};
+  // Past the fields kept, one more start stands for the latest field's.
+  if (starts.size() <= KeptFields) {
+    starts.push_back(start);
+  } else {
+    starts.back() = start;
+  }
 }
 
 template <Detail D>

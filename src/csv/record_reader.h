@@ -45,6 +45,11 @@ struct Place {
 // How much a reader keeps and tells: see the policies above.
 enum class Detail { Exact, Lean };
 
+// The fields of a record an exact reader keeps, at most: those after are
+// counted for the record's width, but neither kept nor placed, so that a
+// line of ten million commas takes no more memory than its bytes.
+inline constexpr std::size_t KeptFields = 64;
+
 // The faults of the grammar: a double quote in a field that is not quoted, a
 // quoted field followed by more than a comma or a line end, a quoted field
 // that the text ends inside (reported as the one before), a record of another
@@ -114,9 +119,9 @@ class Reader {
   // The line feeds read so far: after End, those of the whole text.
   [[nodiscard]] std::int64_t Breaks() const { return breaks; }
 
-  // Every field of the record; after a record of the wrong width, that
-  // record's. A lean reader's are the first two, the second empty in a
-  // record of one field.
+  // Every field of the record, up to KeptFields; after a record of the
+  // wrong width, that record's. A lean reader's are the first two, the
+  // second empty in a record of one field. Count() tells how many it has.
   [[nodiscard]] std::span<const std::string_view> Fields() const {
     if constexpr (exact) {
       return fields;
@@ -131,7 +136,11 @@ class Reader {
   // pay for it. The columns are counted when first asked for, and only then,
   // unless the record has fields to unquote in place: those are counted first.
   void KeepPlaces() requires exact { keepPlaces = true; }
+  // The places of the fields kept, then, for a record of more, that of its
+  // last field read: back() is always the last field's.
   [[nodiscard]] std::span<const Place> Places() const requires exact { return Counted(); }
+  // The number of fields of the record read last, kept or not.
+  [[nodiscard]] std::size_t Count() const { return count; }
 
   // Where the fault that Error() describes lies: at the start of the record
   // of the wrong width, or where a parse error is reported. nullopt for a

@@ -226,9 +226,10 @@ TEST_F(FixProgram, KeepsTheAccessControlListTheOwnerAndTheGroup) {
 TEST_F(FixProgram, RefusesAReadOnlyFile) {
   ASSERT_EQ(chmod((dir + "/semi.csv").c_str(), 0444), 0);
   Result r = Check({"--fix", "--quiet", "semi.csv"});
-  EXPECT_TRUE(r.out.starts_with("semi.csv: error: the fixes are not written, and the file is left "
-                                "as it was: semi.csv is read-only: its permissions do not let it "
-                                "be written [fix-failed]\n"))
+  EXPECT_TRUE(
+      r.out.starts_with("semi.csv: error: the fixes are not written, and the file is left "
+                        "as it was: semi.csv is read-only: its permissions do not let it "
+                        "be written [fix-failed]\n"))
       << r.out;
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(Read("semi.csv"), Semi);

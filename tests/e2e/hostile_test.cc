@@ -180,4 +180,49 @@ TEST_F(Hostile, AFolderOfNoProblemFilesIsAWarning) {
   EXPECT_EQ(Check({"--ignore", "no-problems", "empty"}).status, 0);
 }
 
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The sanitizers' own memory is out of reach of a limit on the address
+// space: these run in the plain builds.
+
+// A record's memory is its bytes, not its fields: ten million fields take
+// a few MiB. And where memory runs out (a question longer than the memory
+// the check may have), the check ends with that failure, status 2, in each
+// mode and through a pipe: never an abort.
+TEST_F(Hostile, MemoryIsBoundedByBytesAndItsEndIsReported) {
+  Write("wide.csv", "q,a" + std::string(10000000, ',') + "\n");
+  Result wide = Check({"--quiet", "wide.csv"});
+  EXPECT_EQ(wide.status, 1) << wide.out;
+  EXPECT_LT(wide.peakKiB, 64 * 1024);
+
+  Write("long.csv", std::string(std::size_t{200} << 20, 'q') + ",a\nq,b\n");
+  auto limited = [&](const std::string& command) {
+    e2e::Invocation how;
+    how.program = "/bin/sh";
+    how.args = {"-c", "ulimit -v 250000 && " + command};
+    how.cwd = dir;
+    how.timeoutMs = 60000;
+    return e2e::Run(how);
+  };
+  const std::string program = e2e::CheckProgram();
+  const std::string unreadable =
+      "long.csv: error: read long.csv: cannot allocate memory [unreadable]\n";
+  Result checked = limited("exec " + program + " --quiet long.csv");
+  EXPECT_EQ(checked.out, unreadable);
+  EXPECT_EQ(checked.status, 2);
+  Result piped = limited("cat long.csv | " + program + " --quiet --stdin-filename long.csv -");
+  EXPECT_EQ(piped.out, "long.csv: error: read /dev/stdin: cannot allocate memory [unreadable]\n");
+  EXPECT_EQ(piped.status, 2);
+  Result fixed = limited("exec " + program + " --quiet --fix long.csv");
+  EXPECT_EQ(fixed.out,
+            "long.csv: error: the fixes are not written, and the file is left as it was: read "
+            "long.csv: cannot allocate memory [fix-failed]\n" +
+                unreadable);
+  EXPECT_EQ(fixed.status, 2);
+  Result diff = limited("exec " + program + " --diff long.csv");
+  EXPECT_EQ(diff.err, "quiz-check: read long.csv: cannot allocate memory\n");
+  EXPECT_EQ(diff.status, 2);
+  EXPECT_EQ(Count("."), 3U);  // problems.csv, wide.csv and long.csv alone
+}
+#endif
+
 }  // namespace

@@ -5,6 +5,12 @@
 namespace platform {
 
 Thread::Thread(std::function<void()> work) : work(std::move(work)) {
+#if QUIZ_FUZZING
+  // A fuzz target runs millions of inputs, and the sanitizers keep some
+  // memory of every thread that ever ran: there, none is started, and each
+  // caller does the work itself, as where none can be.
+  return;
+#endif
   void* (*run)(void*) = [](void* self) -> void* {
     static_cast<Thread*>(self)->work();
     return nullptr;

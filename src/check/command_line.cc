@@ -1,0 +1,203 @@
+#include "check/command_line.h"
+
+#include <algorithm>
+
+namespace check {
+
+const std::string_view Usage = "usage: quiz-check [OPTION]... [--] FILE...\n";
+
+namespace {
+
+constexpr std::string_view Help =
+    "Checks quiz problem files for the faults that make the quiz reject them and\n"
+    "for the traps that would spoil a game: answers no one can type, questions\n"
+    "that send control characters to the terminal, questions asked twice.\n"
+    "\n"
+    "One line per finding, then a summary line for each file with findings:\n"
+    "  FILE:LINE:COLUMN: error: TEXT [RULE]\n"
+    "  FILE:LINE:COLUMN: warning: TEXT [RULE]\n"
+    "Lines and columns count from 1, columns in characters. A file without\n"
+    "findings passes in silence. A FILE of - is standard input; a folder stands\n"
+    "for every *.csv beneath it. A file named twice is checked once.\n"
+    "\n"
+    "  --format FORMAT        text, json (JSON Lines), sarif or github\n"
+    "  --quiet                print no summary lines\n"
+    "  --select RULE[,RULE]   report only these warnings (errors always)\n"
+    "  --ignore RULE[,RULE]   do not report these warnings\n"
+    "  --fail-on error|warning  the least finding that fails the check (warning)\n"
+    "  --fix                  mend in place what has one right mend; report the rest\n"
+    "  --diff                 print what --fix would change, as a unified diff\n"
+    "  --stdin-filename NAME  the name of standard input in reports\n"
+    "  --list-rules           list the rules, their severity and fix\n"
+    "  --explain RULE         print what a rule finds, and why it matters\n"
+    "  -h, --help             print this help and exit\n"
+    "  --version              print the version and exit\n"
+    "\n"
+    "Exit status: 0 when no file has a finding that fails the check, 1 when some\n"
+    "have warnings only, 2 when a file has an error or cannot be read, and on a\n"
+    "usage error. With --diff: 0 when no file would change, 1 when some would.\n";
+
+// Every rule's name, for a usage error.
+std::string RuleNames() {
+  std::string names;
+  for (const RuleInfo& r : Rules()) {
+    if (!names.empty()) names += ", ";
+    names += r.name;
+  }
+  return names;
+}
+
+// The rules of a comma-separated list; a name that is none is a usage
+// error, told in error.
+std::vector<Rule> RuleList(std::string_view list, std::optional<std::string>& error) {
+  std::vector<Rule> rules;
+  for (;;) {
+    std::string_view name = list.substr(0, list.find(','));
+    std::optional<Rule> rule = RuleNamed(name);
+    if (!rule) {
+      error = "no rule is named '" + std::string(name) + "'; the rules are: " + RuleNames();
+      return {};
+    }
+    rules.push_back(*rule);
+    if (name.size() == list.size()) return rules;
+    list.remove_prefix(name.size() + 1);
+  }
+}
+
+std::string ListRules() {
+  std::string list;
+  for (const RuleInfo& r : Rules()) {
+    std::string line(r.name);
+    line.resize(24, ' ');
+    line += SeverityName(r.severity);
+    line.resize(33, ' ');
+    line += r.fixable ? "fix     " : "-       ";
+    list.append(line).append(r.summary).append("\n");
+  }
+  return list;
+}
+
+std::string Explain(const RuleInfo& r) {
+  return std::string(r.name) + ": " + std::string(r.summary) + "\n" +
+         "severity: " + std::string(SeverityName(r.severity)) +
+         "; fix: " + (r.fixable ? "yes, with --fix" : "none") + "\n\n" + std::string(r.page);
+}
+
+}  // namespace
+
+std::string UsageErrorText(std::string_view why) {
+  std::string text = "quiz-check: ";
+  text.append(TextName(why)).append("\n").append(Usage);
+  return text;
+}
+
+CommandLine ReadCommandLine(std::span<const std::string_view> args) {
+  CommandLine line;
+  Settings& settings = line.settings;
+  std::vector<Rule> selected, ignored;
+  bool selecting = false;
+  bool optionsEnded = false;
+  std::optional<std::string> error;
+  auto failed = [&](std::string why) {
+    line.error = UsageErrorText(why);
+    return line;
+  };
+  auto printing = [&](std::string text) {
+    line.print = std::move(text);
+    return line;
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string_view arg = args[i];
+    if (optionsEnded || arg == "-" || !arg.starts_with("-")) {
+      line.files.emplace_back(arg);
+      continue;
+    }
+    // An option's value after = or as the next argument.
+    std::string_view option = arg.substr(0, arg.find('='));
+    std::optional<std::string_view> value;
+    if (option.size() < arg.size()) {
+      value = arg.substr(option.size() + 1);
+    } else if (i + 1 < args.size()) {
+      value = args[i + 1];
+    }
+    bool takesValue = option == "--select" || option == "--ignore" || option == "--fail-on" ||
+                      option == "--stdin-filename" || option == "--format" || option == "--explain";
+    if (takesValue) {
+      if (!value) return failed("option " + std::string(option) + " needs a value");
+      if (option.size() == arg.size()) ++i;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "--quiet") {
+      settings.quiet = true;
+    } else if (arg == "--fix") {
+      if (settings.mode == Mode::Check) settings.mode = Mode::Fix;
+    } else if (arg == "--diff") {
+      settings.mode = Mode::Diff;
+    } else if (option == "--select") {
+      selecting = true;
+      for (Rule r : RuleList(*value, error)) selected.push_back(r);
+      if (error) return failed(*error);
+    } else if (option == "--ignore") {
+      std::vector<Rule> rules = RuleList(*value, error);
+      if (error) return failed(*error);
+      for (Rule r : rules) {
+        if (InfoOf(r).severity == Severity::Error) {
+          return failed(std::string(InfoOf(r).name) +
+                        " is an error, which cannot be ignored: the quiz refuses the file "
+                        "whatever one says");
+        }
+        ignored.push_back(r);
+      }
+    } else if (option == "--fail-on") {
+      if (*value != "error" && *value != "warning") {
+        return failed("--fail-on takes error or warning, not '" + std::string(*value) + "'");
+      }
+      settings.failOnWarnings = *value == "warning";
+    } else if (option == "--stdin-filename") {
+      settings.stdinName = std::string(*value);
+    } else if (option == "--format") {
+      if (*value == "text") {
+        settings.format = Format::Text;
+      } else if (*value == "json") {
+        settings.format = Format::Json;
+      } else if (*value == "sarif") {
+        settings.format = Format::Sarif;
+      } else if (*value == "github") {
+        settings.format = Format::Github;
+      } else {
+        return failed("--format takes text, json, sarif or github, not '" + std::string(*value) +
+                      "'");
+      }
+    } else if (arg == "--list-rules") {
+      return printing(ListRules());
+    } else if (option == "--explain") {
+      std::vector<Rule> rules = RuleList(*value, error);
+      if (error) return failed(*error);
+      std::string pages;
+      for (Rule rule : rules) {
+        if (!pages.empty()) pages += "\n";
+        pages += Explain(InfoOf(rule));
+      }
+      return printing(pages);
+    } else if (arg == "--help" || arg == "-h") {
+      return printing(std::string(Usage) + std::string(Help));
+    } else if (arg == "--version") {
+      return printing("quiz-check " QUIZ_VERSION "\n");
+    } else {
+      return failed("unknown option " + std::string(arg));
+    }
+  }
+  if (line.files.empty()) return failed("no file to check");
+  if (selecting) {
+    for (const RuleInfo& r : Rules()) {
+      settings.reported[static_cast<std::size_t>(r.rule)] =
+          r.severity == Severity::Error ||
+          std::find(selected.begin(), selected.end(), r.rule) != selected.end();
+    }
+  }
+  for (Rule r : ignored) settings.reported[static_cast<std::size_t>(r)] = false;
+  return line;
+}
+
+}  // namespace check

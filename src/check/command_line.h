@@ -1,0 +1,61 @@
+#pragma once
+
+// quiz-check's command line: its options, and what it asks for.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check/fix.h"
+#include "check/report.h"
+#include "check/rules.h"
+
+namespace check {
+
+// What is done with each file: checked; mended, then checked; or its mends
+// shown.
+enum class Mode { Check, Fix, Diff };
+
+// What the command line asks for beside the files.
+struct Settings {
+  Mode mode = Mode::Check;
+  bool quiet = false;
+  bool failOnWarnings = true;
+  Format format = Format::Text;
+  std::optional<std::string> stdinName;
+  // For each rule, whether its findings are reported; errors always are.
+  std::vector<bool> reported = std::vector<bool>(Rules().size(), true);
+
+  [[nodiscard]] bool Reported(Rule rule) const { return reported[static_cast<std::size_t>(rule)]; }
+  // The fixes of the warnings reported: a warning ignored is left as it is.
+  [[nodiscard]] Fixes FixesReported() const {
+    return {Reported(Rule::ByteOrderMark), Reported(Rule::AnswerLeadingBlank),
+            Reported(Rule::AnswerTrailingBlank)};
+  }
+};
+
+// The first line of every usage error's text, after the error's own.
+extern const std::string_view Usage;
+
+// What a command line asks for: the files to check with their settings; or
+// a text to print before ending with status 0 (the help, the version, the
+// rules); or a usage error, whose text ends with Usage.
+struct CommandLine {
+  Settings settings;
+  std::vector<std::string> files;
+  std::optional<std::string> print;
+  std::optional<std::string> error;
+};
+
+// Reads the arguments after the program's name. The first option that
+// prints or is wrong decides; a usage error's names are escaped as text
+// output escapes them.
+[[nodiscard]] CommandLine ReadCommandLine(std::span<const std::string_view> args);
+
+// "quiz-check: <why>\n" and the usage line, why escaped as text output's
+// names are.
+[[nodiscard]] std::string UsageErrorText(std::string_view why);
+
+}  // namespace check

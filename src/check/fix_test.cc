@@ -262,11 +262,11 @@ TEST(Mend, MendsTheFindingsOfTheRulesThatSayTheyHaveAFix) {
   }
 }
 
-std::string DiffOf(const std::string& file) {
+std::string DiffOf(const std::string& file, const std::string& name = "f.csv") {
   StringReader r(file);
   r.WithReadAt();
   std::string written;
-  check::UnifiedDiff diff("f.csv", [&](std::string_view hunk) { written.append(hunk); });
+  check::UnifiedDiff diff(name, [&](std::string_view hunk) { written.append(hunk); });
   EXPECT_FALSE(check::Mend(r, &diff).failure);
   diff.Finish();
   EXPECT_EQ(diff.Written(), !written.empty());
@@ -299,6 +299,26 @@ TEST(Diff, ShowsEachChangeWithThreeLinesAroundIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     EXPECT_EQ(DiffOf(c.file), c.diff);
+  }
+}
+
+// A name that a reader could take for something else is quoted with C's
+// escapes, as git writes it and patch and git apply read it.
+TEST(Diff, QuotesANameThatNeedsIt) {
+  struct {
+    std::string name, header;
+  } const names[] = {
+      {"quizzes/caf\xC3\xA9.csv", "quizzes/caf\xC3\xA9.csv"},
+      {"week 1.csv", "\"week 1.csv\""},
+      {"a\nb\tc\rd.csv", "\"a\\nb\\tc\\rd.csv\""},
+      {"\a\b\v\f\x1B\x7F.csv", "\"\\a\\b\\v\\f\\033\\177.csv\""},
+      {"say \"hi\" \\ x.csv", "\"say \\\"hi\\\" \\\\ x.csv\""},
+      {"", "\"\""},
+  };
+  for (const auto& n : names) {
+    EXPECT_EQ(DiffOf("q, a\n", n.name),
+              "--- " + n.header + "\n+++ " + n.header + "\n@@ -1 +1 @@\n-q, a\n+q,a\n")
+        << n.name;
   }
 }
 

@@ -7,6 +7,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -243,12 +245,79 @@ TEST_F(ReplaceFile, RefusesAReadOnlyFile) {
   EXPECT_EQ(Read(path), "old\n");
 }
 
-TEST_F(ReplaceFile, SaysWhenTheFolderCannotBeWrittenTo) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes in any folder";
+// A folder that lets files be made but not renamed or removed (chattr +a,
+// +i) is told before anything is made in it: no new file would ever leave.
+TEST_F(ReplaceFile, RefusesAFolderWhoseFilesCannotBeReplaced) {
   std::string path = Write("f.csv", "old\n");
+  for (const char* flag : {"a", "i"}) {
+    if (std::system(
+            ("chattr +" + std::string(flag) + " " + dir.string() + " 2>/dev/null").c_str()) != 0) {
+      GTEST_SKIP() << "no chattr, or no right to use it here";
+    }
+    std::optional<std::string> failure = Replace("f.csv", "new\n").failure;
+    EXPECT_EQ(std::system(("chattr -" + std::string(flag) + " " + dir.string()).c_str()), 0);
+    EXPECT_EQ(failure, "rename " + path + ": its folder is " +
+                           (*flag == 'a' ? "append-only" : "immutable") +
+                           ", and no file in it can be replaced");
+    EXPECT_EQ(Names(), std::vector<std::string>{"f.csv"});
+    EXPECT_EQ(Read(path), "old\n");
+  }
+}
+
+// What the folder would give a new file (a default access control list) is
+// taken away again where the old file had none.
+TEST_F(ReplaceFile, GivesTheNewFileNoAttributeTheOldOneHadNot) {
+  std::string path = Write("f.csv", "old\n", 0640);
+  if (std::system(("setfacl -d -m u:4321:rwx " + dir.string() + " 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "no setfacl, or no access control lists here";
+  }
+  EXPECT_EQ(Replace("f.csv", "new\n").failure, std::nullopt);
+  EXPECT_LT(getxattr(path.c_str(), "system.posix_acl_access", nullptr, 0), 0);
+  EXPECT_EQ(errno, ENODATA);
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640U);
+}
+
+// A user who may write to the file but not give it away keeps its group,
+// and is told of the owner.
+TEST_F(ReplaceFile, KeepsTheGroupWhereTheOwnerCannotBeKept) {
+  if (geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
+  std::string path = Write("f.csv", "old\n", 0664);
+  ASSERT_EQ(chown(path.c_str(), 1234, 5678), 0);
+  ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+  Opened opened = OpenNow("f.csv");
+  ASSERT_EQ(setegid(5678), 0);
+  ASSERT_EQ(seteuid(4321), 0);
+  platform::Replaced replaced = Replace("f.csv", opened, Writing("new\n"));
+  ASSERT_EQ(seteuid(0), 0);
+  ASSERT_EQ(setegid(0), 0);
+  EXPECT_EQ(replaced.failure, std::nullopt);
+  EXPECT_EQ(replaced.notes,
+            std::vector<std::string>{
+                "its owner (user 1234) could not be kept: operation not permitted: the file is "
+                "now yours"});
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 4321U);
+  EXPECT_EQ(st.st_gid, 5678U);
+  EXPECT_EQ(st.st_mode & 07777, 0664U);
+  EXPECT_EQ(Read(path), "new\n");
+}
+
+TEST_F(ReplaceFile, SaysWhenTheFolderCannotBeWrittenTo) {
+  std::string path = Write("f.csv", "old\n", 0666);
   Opened opened = OpenNow("f.csv");
   chmod(dir.c_str(), 0555);
+  // Root writes in any folder: as root, the test acts as another user.
+  bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(seteuid(4321), 0);
+  }
   std::optional<std::string> failure = Replace("f.csv", opened, Writing("new\n")).failure;
+  if (root) {
+    ASSERT_EQ(seteuid(0), 0);
+  }
   chmod(dir.c_str(), 0755);
   ASSERT_TRUE(failure);
   EXPECT_TRUE(failure->starts_with("create " + dir.string() + "/.f.csv.")) << *failure;

@@ -1,0 +1,161 @@
+#include "check/file_list.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder of its own for each test, the working folder while it runs.
+class FileList : public testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/file_list_test.XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir = name;
+    was = fs::current_path();
+    fs::current_path(dir);
+  }
+  void TearDown() override {
+    fs::current_path(was);
+    fs::remove_all(dir);
+  }
+  static void Write(const std::string& name, const std::string& text = "q,a\n") {
+    std::ofstream(name, std::ios::binary) << text;
+  }
+  // Each listed file as "shown" or "shown (what)", what being its path
+  // beneath its folder, or why it is not read.
+  static std::vector<std::string> Listed(const check::FileList& list) {
+    std::vector<std::string> shown;
+    for (const check::ListedFile& f : list.Files()) {
+      std::string s = f.shown;
+      if (f.root) s += " (" + f.inside + ")";
+      if (f.skipped) s += " (skipped: " + *f.skipped + ")";
+      if (f.noProblemFiles) s += " (none)";
+      if (f.error) s += " (error: " + *f.error + ")";
+      shown.push_back(s);
+    }
+    return shown;
+  }
+
+  fs::path dir, was;
+};
+
+// Beneath a folder: its *.csv in any case, sorted by path, through links to
+// files that stay inside it, never through a link to a folder; each file
+// once, however it is named.
+TEST_F(FileList, ListsTheProblemFilesBeneathAFolderOnce) {
+  fs::create_directories("q/sub");
+  fs::create_directories("outside");
+  Write("q/b.csv");
+  Write("q/sub/A.CSV");
+  Write("q/notes.txt");
+  Write("q/.csv");
+  Write("outside/far.csv");
+  fs::create_symlink("b.csv", "q/link.csv");
+  fs::create_symlink("../outside/far.csv", "q/out.csv");
+  fs::create_symlink("gone.csv", "q/dangling.csv");
+  fs::create_directory_symlink("sub", "q/dir.csv");
+  ASSERT_EQ(mkfifo("q/fifo.csv", 0600), 0);
+  check::FileList list;
+  list.Add("q/b.csv");
+  list.Add("q/");
+  list.Add("q");
+  list.Add("-");
+  list.Add("missing.csv");
+  list.Add("missing.csv");
+  EXPECT_EQ(Listed(list),
+            (std::vector<std::string>{
+                "q/b.csv",
+                "q/fifo.csv (fifo.csv) (skipped: not read: it is a FIFO, not a regular "
+                "file)",
+                "q/sub/A.CSV (sub/A.CSV)", "-", "missing.csv"}));
+}
+
+TEST_F(FileList, ListsAFolderOfNoProblemFileAndOneThatCannotBeRead) {
+  fs::create_directories("empty/deeper");
+  fs::create_directories("locked/inner");
+  Write("locked/inner/a.csv");
+  check::FileList list;
+  list.Add("empty");
+  ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+  ASSERT_EQ(chmod("locked/inner", 0), 0);
+  bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(seteuid(4321), 0);  // root reads any folder
+  }
+  list.Add("locked");
+  if (root) {
+    ASSERT_EQ(seteuid(0), 0);
+  }
+  ASSERT_EQ(chmod("locked/inner", 0755), 0);
+  EXPECT_EQ(Listed(list),
+            (std::vector<std::string>{
+                "empty (none)", "locked/inner (error: open locked/inner: permission denied)"}));
+}
+
+// A file found beneath a folder is opened from the folder, a link there
+// never followed; one named to be rewritten is opened through its folder,
+// after the links of its name, and must be a regular file.
+TEST_F(FileList, OpensAFileThroughItsFolder) {
+  fs::create_directories("q/sub");
+  Write("q/sub/a.csv");
+  Write("q/b.csv", "b,c\n");
+  fs::create_symlink("q/b.csv", "named.csv");
+  check::FileList list;
+  list.Add("q");
+  list.Add("named.csv");
+  list.Add("missing.csv");
+  // Named, it is followed to its target, which the folder's walk listed.
+  ASSERT_EQ(list.Files().size(), 3U);
+  EXPECT_EQ(list.Files()[0].shown, "q/b.csv");
+  const check::ListedFile& a = list.Files()[1];
+  check::OpenedFile opened = check::FileList::Open(a, true);
+  ASSERT_FALSE(opened.error) << *opened.error;
+  EXPECT_EQ(opened.name, "a.csv");
+  EXPECT_TRUE(S_ISREG(opened.state.st_mode));
+  check::OpenedFile byName = check::FileList::Open(list.Files()[2], true);
+  EXPECT_EQ(byName.error, "open missing.csv: no such file or directory");
+
+  // Swapped for a link once listed: not opened.
+  fs::remove("q/sub/a.csv");
+  fs::create_symlink("../b.csv", "q/sub/a.csv");
+  EXPECT_EQ(check::FileList::Open(a, false).error,
+            "open q/sub/a.csv: too many levels of symbolic links");
+  EXPECT_EQ(check::FileList::Reopen(a, opened).error,
+            "open q/sub/a.csv: too many levels of symbolic links");
+  // Its folder swapped for a link: not opened either.
+  fs::rename("q/sub", "q/real");
+  fs::create_directory_symlink("real", "q/sub");
+  EXPECT_EQ(check::FileList::Open(a, false).error, "open q/sub/a.csv: not a directory");
+}
+
+TEST_F(FileList, OpensANamedFileToBeRewrittenOnlyWhereItIsRegular) {
+  ASSERT_EQ(mkfifo("fifo.csv", 0600), 0);
+  fs::create_symlink("real.csv", "link.csv");
+  Write("real.csv");
+  check::FileList list;
+  list.Add("fifo.csv");
+  list.Add("link.csv");
+  check::OpenedFile fifo = check::FileList::Open(list.Files()[0], true);
+  EXPECT_EQ(fifo.error, "--fix rewrites regular files only, and fifo.csv is a FIFO");
+  check::OpenedFile link = check::FileList::Open(list.Files()[1], true);
+  ASSERT_FALSE(link.error) << *link.error;
+  EXPECT_EQ(link.name, "real.csv");
+  // Opened as named for a check, a FIFO is the stream it is.
+  std::thread feed([] { std::ofstream("fifo.csv") << "q,a\n"; });
+  check::OpenedFile read = check::FileList::Open(list.Files()[0], false);
+  feed.join();
+  EXPECT_FALSE(read.error);
+  EXPECT_TRUE(S_ISFIFO(read.state.st_mode));
+}
+
+}  // namespace

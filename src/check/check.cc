@@ -330,12 +330,14 @@ void Read(csv::Source& source, platform::Reader& stream, const std::function<Chu
   Reading reading(hand, chunk);
   try {
     source.Read(reading);
+    // GCOVR_EXCL_START: memory cannot be made to run out at a chosen place
   } catch (const std::bad_alloc&) {
     csv::Ending ending;
     ending.kind = csv::Ending::Kind::OutOfMemory;
     ending.text = platform::OutOfMemory(stream);
     reading.End(ending);
   }
+  // GCOVR_EXCL_STOP
 }
 
 // The check by this thread alone: each chunk reported once it is read.

@@ -93,13 +93,15 @@ TEST_F(FileList, ListsAFolderOfNoProblemFileAndOneThatCannotBeRead) {
     ASSERT_EQ(seteuid(4321), 0);  // root reads any folder
   }
   list.Add("locked");
+  list.Add("./locked/inner");  // a folder named that cannot be opened
   if (root) {
     ASSERT_EQ(seteuid(0), 0);
   }
   ASSERT_EQ(chmod("locked/inner", 0755), 0);
   EXPECT_EQ(Listed(list),
             (std::vector<std::string>{
-                "empty (none)", "locked/inner (error: open locked/inner: permission denied)"}));
+                "empty (none)", "locked/inner (error: open locked/inner: permission denied)",
+                "./locked/inner (error: open ./locked/inner: permission denied)"}));
 }
 
 // A file found beneath a folder is opened from the folder, a link there
@@ -132,6 +134,12 @@ TEST_F(FileList, OpensAFileThroughItsFolder) {
             "open q/sub/a.csv: too many levels of symbolic links");
   EXPECT_EQ(check::FileList::Reopen(a, opened).error,
             "open q/sub/a.csv: too many levels of symbolic links");
+  // Swapped for a FIFO: not read, as a FIFO met in the walk is not.
+  fs::remove("q/sub/a.csv");
+  ASSERT_EQ(mkfifo("q/sub/a.csv", 0600), 0);
+  EXPECT_EQ(check::FileList::Open(a, false).skipped, "not read: it is a FIFO, not a regular file");
+  fs::remove("q/sub/a.csv");
+  fs::create_symlink("../b.csv", "q/sub/a.csv");
   // Its folder swapped for a link: not opened either.
   fs::rename("q/sub", "q/real");
   fs::create_directory_symlink("real", "q/sub");

@@ -86,73 +86,6 @@ int CheckFile(const check::ListedFile& file, const check::OpenedFile& opened,
   return counted.warnings > 0 && settings.failOnWarnings ? 1 : 0;
 }
 
-// Says on standard error why a file's mends cannot be shown; status 2.
-int CannotDiff(const std::string& why) {
-  // the status tells, if this cannot
-  (void)platform::Stderr().Write("quiz-check: " + check::TextName(why) + "\n");
-  return 2;
-}
-
-// Prints the unified diff of what --fix would change in the file; returns
-// 1 where it would change it, 0 where not, and 2 where it cannot be read.
-int DiffOf(const check::ListedFile& file, const Settings& settings) {
-  if (file.error) return CannotDiff(*file.error);
-  if (file.noProblemFiles || file.skipped) {
-    std::string note =
-        Shown(file, settings) + ": " + (file.skipped ? *file.skipped : *file.noProblemFiles);
-    (void)platform::Stderr().Write("quiz-check: " + check::TextName(note) + "\n");  // a note
-    return 0;
-  }
-  check::OpenedFile opened;
-  if (!IsStdin(file)) opened = check::FileList::Open(file, false);
-  if (opened.error) return CannotDiff(*opened.error);
-  if (opened.skipped) {
-    (void)platform::Stderr().Write(
-        "quiz-check: " + check::TextName(Shown(file, settings) + ": " + *opened.skipped) + "\n");
-    return 0;
-  }
-  int fd = IsStdin(file) ? STDIN_FILENO : opened.fd.Get();
-  platform::FdReader stream(fd, IsStdin(file) ? "/dev/stdin" : file.shown);
-  // A stream that cannot be read at offsets (a pipe) is held in memory, to be
-  // read twice.
-  platform::Reader* reader = &stream;
-  std::unique_ptr<check::HeldText> held;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    std::string text;
-    if (std::optional<std::string> error = check::HeldText::ReadAll(stream, text)) {
-      return CannotDiff(*error);
-    }
-    held = std::make_unique<check::HeldText>(std::move(text), std::string(stream.Name()));
-    reader = held.get();
-  }
-  check::Fixes fixes = settings.FixesReported();
-  check::Mended needed = check::Mend(*reader, nullptr, fixes);
-  if (needed.failure && !needed.failure->empty()) return CannotDiff(*needed.failure);
-  if (needed.failure || !needed.changed) return 0;
-  check::UnifiedDiff diff(Shown(file, settings), [](std::string_view hunk) {
-    if (std::optional<std::string> error = platform::Stdout().Write(hunk)) {
-      (void)platform::Stderr().Write("quiz-check: " + *error + "\n");  // nowhere else to tell
-      platform::Exit(2);
-    }
-  });
-  if (std::optional<std::string> failure = check::Mend(*reader, &diff, fixes).failure) {
-    return CannotDiff(failure->empty() ? file.shown + " changed since it was read" : *failure);
-  }
-  diff.Finish();
-  return 1;
-}
-
-// The diff of a file whose mend takes more memory than there is (the lines
-// of a change are held whole) fails as a read does.
-int DiffFile(const check::ListedFile& file, const Settings& settings) {
-  try {
-    return DiffOf(file, settings);
-  } catch (const std::bad_alloc&) {
-    return CannotDiff(platform::ErrorText("read", file.shown, ENOMEM));
-  }
-}
-
 // Writes text to standard output and ends with status 0.
 [[noreturn]] void Print(std::string_view text) {
   if (std::optional<std::string> error = platform::Stdout().Write(text)) {
@@ -191,8 +124,13 @@ int main(int argc, char** argv) {
   }
   if (settings.mode == Mode::Diff) {
     int status = 0;
-    for (const check::ListedFile& file : files.Files())
-      status = std::max(status, DiffFile(file, settings));
+    for (const check::ListedFile& file : files.Files()) {
+      check::Diffed diffed = check::DiffFile(file, Shown(file, settings), settings.FixesReported(),
+                                             platform::Stdout(), platform::Stderr());
+      // A diff that cannot be written is cut short: nothing after it would be either.
+      if (diffed.outputFailed) platform::Exit(2);
+      status = std::max(status, diffed.status);
+    }
     platform::Exit(status);
   }
   // A failed write ends the check at once.

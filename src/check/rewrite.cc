@@ -1,9 +1,14 @@
 #include "check/rewrite.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
+#include <memory>
 #include <new>
 #include <utility>
 
+#include "check/diff.h"
+#include "check/report.h"
 #include "platform/io.h"
 #include "platform/replace.h"
 
@@ -32,6 +37,53 @@ FixOutcome MendInPlace(const ListedFile& file, const OpenedFile& opened, const F
   return {std::move(replaced.failure), std::move(replaced.notes), rewritten};
 }
 
+// Says on err why a file's mends cannot be shown, or why it is not read.
+int Say(platform::Writer& err, const std::string& why, int status) {
+  (void)err.Write("quiz-check: " + TextName(why) + "\n");  // the status tells, if this cannot
+  return status;
+}
+
+Diffed ShowMends(const ListedFile& file, const std::string& shown, const Fixes& fixes,
+                 platform::Writer& out, platform::Writer& err) {
+  if (file.error) return {Say(err, *file.error, 2)};
+  if (file.noProblemFiles || file.skipped) {
+    return {Say(err, shown + ": " + (file.skipped ? *file.skipped : *file.noProblemFiles), 0)};
+  }
+  bool input = file.shown == "-" && !file.root;
+  OpenedFile opened;
+  if (!input) opened = FileList::Open(file, false);
+  if (opened.error) return {Say(err, *opened.error, 2)};
+  if (opened.skipped) return {Say(err, shown + ": " + *opened.skipped, 0)};
+  int fd = input ? STDIN_FILENO : opened.fd.Get();
+  platform::FdReader stream(fd, input ? "/dev/stdin" : file.shown);
+  // A stream that cannot be read at offsets (a pipe) is held in memory, to be
+  // read twice.
+  platform::Reader* reader = &stream;
+  std::unique_ptr<HeldText> held;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::string text;
+    if (std::optional<std::string> error = HeldText::ReadAll(stream, text)) {
+      return {Say(err, *error, 2)};
+    }
+    held = std::make_unique<HeldText>(std::move(text), std::string(stream.Name()));
+    reader = held.get();
+  }
+  Mended needed = Mend(*reader, nullptr, fixes);
+  if (needed.failure && !needed.failure->empty()) return {Say(err, *needed.failure, 2)};
+  if (needed.failure || !needed.changed) return {};
+  std::optional<std::string> outputFailure;
+  UnifiedDiff diff(shown, [&](std::string_view hunk) {
+    if (!outputFailure) outputFailure = out.Write(hunk);
+  });
+  std::optional<std::string> failure = Mend(*reader, &diff, fixes).failure;
+  if (!failure) diff.Finish();
+  if (outputFailure) return {Say(err, *outputFailure, 2), true};
+  if (failure)
+    return {Say(err, failure->empty() ? file.shown + " changed since it was read" : *failure, 2)};
+  return {1};
+}
+
 }  // namespace
 
 // A fix whose mend takes more memory than there is (the lines of a change
@@ -39,9 +91,23 @@ FixOutcome MendInPlace(const ListedFile& file, const OpenedFile& opened, const F
 FixOutcome FixFile(const ListedFile& file, const OpenedFile& opened, const Fixes& fixes) {
   try {
     return MendInPlace(file, opened, fixes);
+    // GCOVR_EXCL_START: memory cannot be made to run out at a chosen place
   } catch (const std::bad_alloc&) {
     return {platform::ErrorText("read", file.shown, ENOMEM), {}, false};
   }
+  // GCOVR_EXCL_STOP
+}
+
+// A diff whose mend takes more memory than there is fails as a read does.
+Diffed DiffFile(const ListedFile& file, const std::string& shown, const Fixes& fixes,
+                platform::Writer& out, platform::Writer& err) {
+  try {
+    return ShowMends(file, shown, fixes, out, err);
+    // GCOVR_EXCL_START: memory cannot be made to run out at a chosen place
+  } catch (const std::bad_alloc&) {
+    return {Say(err, platform::ErrorText("read", file.shown, ENOMEM), 2)};
+  }
+  // GCOVR_EXCL_STOP
 }
 
 }  // namespace check

@@ -1,7 +1,7 @@
 #pragma once
 
 // A listed file mended in place: read, mended where it has one right mend,
-// and replaced under its name in its folder.
+// and replaced under its name in its folder; or its mends shown as a diff.
 
 #include <optional>
 #include <string>
@@ -9,6 +9,7 @@
 
 #include "check/file_list.h"
 #include "check/fix.h"
+#include "platform/io.h"
 
 namespace check {
 
@@ -25,5 +26,20 @@ struct FixOutcome {
 // replaces the entry opened, in the folder opened, or nothing does.
 [[nodiscard]] FixOutcome FixFile(const ListedFile& file, const OpenedFile& opened,
                                  const Fixes& fixes);
+
+// What showing a file's mends did: status 1 where it would change, 0 where
+// not or where it is not read (a note says why), 2 where it cannot be read;
+// outputFailed where the diff could not be written, which is then told.
+struct Diffed {
+  int status = 0;
+  bool outputFailed = false;
+};
+
+// Writes the unified diff of what FixFile would change in the file to out,
+// its header naming it shown; failures and notes go to err, one line each.
+// Standard input is read whole first, as any stream that cannot be read at
+// offsets is.
+[[nodiscard]] Diffed DiffFile(const ListedFile& file, const std::string& shown, const Fixes& fixes,
+                              platform::Writer& out, platform::Writer& err);
 
 }  // namespace check

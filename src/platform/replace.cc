@@ -55,7 +55,8 @@ class NewFile {
     // can take it first.
     constexpr std::size_t added = 1 + 1 + 12 + 4;
     long longest = fpathconf(folder, _PC_NAME_MAX);
-    std::size_t room = longest > 0 ? static_cast<std::size_t>(longest) : LongestName;
+    std::size_t room = longest > 0 ? static_cast<std::size_t>(longest)  // GCOVR_EXCL_BR_LINE
+                                   : LongestName;  // every Linux file system says
     std::string kept = name.substr(0, room > added ? room - added : 0);
     std::random_device device;
     std::mt19937_64 random((std::uint64_t{device()} << 32) ^ device() ^
@@ -75,7 +76,8 @@ class NewFile {
         fd = std::move(made.fd);
         return;
       }
-      if (made.code != EEXIST || attempt == 100) {
+      // A hundred random names taken would take someone else in the folder.
+      if (made.code != EEXIST || attempt == 100) {  // GCOVR_EXCL_BR_LINE
         error = std::move(made.error);
         this->name.clear();
         return;
@@ -103,7 +105,8 @@ class NewFile {
 std::optional<std::string> FolderRefuses(int folder, std::string_view shown) {
 #if QUIZ_HAVE_FS_FLAGS
   int flags = 0;
-  if (ioctl(folder, FS_IOC_GETFLAGS, &flags) == 0 &&
+  // Not every file system keeps the flags.
+  if (ioctl(folder, FS_IOC_GETFLAGS, &flags) == 0 &&  // GCOVR_EXCL_BR_LINE
       (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0) {
     return "rename " + std::string(shown) + ": its folder is " +
            ((flags & FS_IMMUTABLE_FL) != 0 ? "immutable" : "append-only") +
@@ -130,11 +133,14 @@ bool Writable(int folder, const std::string& name, const FileState& state) {
 std::optional<std::vector<std::string>> AttributeNames(int fd) {
   for (;;) {
     ssize_t size = flistxattr(fd, nullptr, 0);
-    if (size < 0)
-      return errno == ENOTSUP ? std::optional(std::vector<std::string>()) : std::nullopt;
+    // A file system without attributes (ENOTSUP) is not one the tests run on.
+    if (size < 0) {
+      return errno == ENOTSUP ? std::optional(std::vector<std::string>())  // GCOVR_EXCL_BR_LINE
+                              : std::nullopt;
+    }
     std::string list(static_cast<std::size_t>(size), '\0');
     ssize_t got = flistxattr(fd, list.data(), list.size());
-    if (got < 0 && errno == ERANGE) continue;  // it grew meanwhile
+    if (got < 0 && errno == ERANGE) continue;  // GCOVR_EXCL_BR_LINE: it grew meanwhile
     if (got < 0) return std::nullopt;
     std::vector<std::string> names;
     for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
@@ -170,7 +176,7 @@ std::optional<std::string> CopyAttributes(int from, int to, std::string_view sho
       if (size < 0) return ErrorText("read the extended attribute " + name + " of", shown, errno);
       value.resize(static_cast<std::size_t>(size));
       ssize_t got = fgetxattr(from, name.c_str(), value.data(), value.size());
-      if (got < 0 && errno == ERANGE) continue;
+      if (got < 0 && errno == ERANGE) continue;  // GCOVR_EXCL_BR_LINE: it grew meanwhile
       if (got < 0) return ErrorText("read the extended attribute " + name + " of", shown, errno);
       value.resize(static_cast<std::size_t>(got));
       break;

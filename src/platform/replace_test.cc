@@ -303,6 +303,22 @@ TEST_F(ReplaceFile, KeepsTheGroupWhereTheOwnerCannotBeKept) {
   EXPECT_EQ(st.st_gid, 5678U);
   EXPECT_EQ(st.st_mode & 07777, 0664U);
   EXPECT_EQ(Read(path), "new\n");
+
+  // Not even the group, for a user outside it.
+  std::string other = Write("g.csv", "old\n", 0666);
+  ASSERT_EQ(chown(other.c_str(), 1234, 5678), 0);
+  Opened again = OpenNow("g.csv");
+  ASSERT_EQ(setegid(9999), 0);
+  ASSERT_EQ(seteuid(4321), 0);
+  replaced = Replace("g.csv", again, Writing("new\n"));
+  ASSERT_EQ(seteuid(0), 0);
+  ASSERT_EQ(setegid(0), 0);
+  EXPECT_EQ(replaced.failure, std::nullopt);
+  EXPECT_EQ(replaced.notes,
+            (std::vector<std::string>{
+                "its group (5678) could not be kept: operation not permitted",
+                "its owner (user 1234) could not be kept: operation not permitted: the file is "
+                "now yours"}));
 }
 
 TEST_F(ReplaceFile, SaysWhenTheFolderCannotBeWrittenTo) {

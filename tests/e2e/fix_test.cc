@@ -307,6 +307,18 @@ TEST_F(FixProgram, ShowsTheMendsOfAPipeNamedAsAFile) {
   EXPECT_EQ(r.status, 1);
 }
 
+// A diff that cannot be written ends the run at once: nothing after it could
+// be written either.
+TEST_F(FixProgram, StopsWhereTheDiffCannotBeWritten) {
+  e2e::Invocation how = CheckInvocation({}, "");
+  how.program = "/bin/sh";
+  how.args = {"-c",      "exec \"$0\" \"$@\" > /dev/full", e2e::CheckProgram(), "--diff", "bom.csv",
+              "semi.csv"};
+  Result r = e2e::Run(how);
+  EXPECT_EQ(r.err, "quiz-check: write /dev/stdout: no space left on device\n");
+  EXPECT_EQ(r.status, 2);
+}
+
 TEST_F(FixProgram, ShowsNoMendsOfAStreamThatCannotBeRead) {
   SKIP_IF_STATIC();
 

@@ -78,7 +78,9 @@ class Reading {
   // for every record and is too large for the compiler to take it in on its
   // own.
   [[gnu::always_inline]] bool Take(const csv::Record& record) {
-    if (chunk->count == limit) {
+    // A chunk is handed on full, or holding a block's worth of question
+    // texts: four chunks of long questions would otherwise hold 64 MiB.
+    if (chunk->count == limit || chunk->texts.size() >= TextsAChunk) {
       Close(*chunk);
       chunk = &hand(*chunk);
       Clear(*chunk);
@@ -199,6 +201,7 @@ class Reading {
   const std::function<Chunk&(Chunk&)>& hand;
   Chunk* chunk;
   static constexpr std::size_t SmallChunks = 64;
+  static constexpr std::size_t TextsAChunk = std::size_t{1} << 20;
   std::size_t limit = 1024;  // problems in the chunk being filled, at most
   std::size_t handed = 0;    // chunks
   std::optional<FirstRecord> first;

@@ -31,6 +31,9 @@ struct ListedFile {
   // Why it is not read, where the walk found it no regular file (a note), or
   // it holds no problem file (a folder) or could not be read (an error).
   std::optional<std::string> skipped, noProblemFiles, error;
+
+  // Whether it stands for standard input: "-" named itself.
+  [[nodiscard]] bool IsStdin() const { return !root && shown == "-"; }
 };
 
 // A listed file opened for reading: for a file found beneath a folder, or

@@ -35,10 +35,8 @@ using check::Settings;
 
 // The name of a file in reports.
 std::string Shown(const check::ListedFile& file, const Settings& settings) {
-  return file.shown == "-" && !file.root && settings.stdinName ? *settings.stdinName : file.shown;
+  return file.IsStdin() && settings.stdinName ? *settings.stdinName : file.shown;
 }
-
-bool IsStdin(const check::ListedFile& file) { return file.shown == "-" && !file.root; }
 
 // Checks one file, opened (or not) as opened says, and reports its findings
 // that are reported, after those of its fix; returns its exit status.
@@ -70,7 +68,7 @@ int CheckFile(const check::ListedFile& file, const check::OpenedFile& opened,
   }
   if (file.noProblemFiles) {
     print({0, 0, check::Severity::Warning, check::Rule::NoProblems, *file.noProblemFiles});
-  } else if (IsStdin(file)) {
+  } else if (file.IsStdin()) {
     checked = check::Check(platform::Stdin(), print);
   } else if (const std::optional<std::string>& error = file.error ? file.error : opened.error) {
     print({0, 0, check::Severity::Error, check::Rule::Unreadable, *error});
@@ -112,7 +110,7 @@ int main(int argc, char** argv) {
   if (settings.mode == Mode::Fix) {
     // Nothing is changed unless every file named can be rewritten.
     for (const check::ListedFile& file : files.Files()) {
-      if (IsStdin(file)) {
+      if (file.IsStdin()) {
         UsageError("--fix cannot rewrite standard input: --diff shows what it would change");
       }
       struct stat st {};
@@ -141,7 +139,7 @@ int main(int argc, char** argv) {
   int status = 0;
   for (const check::ListedFile& file : files.Files()) {
     check::OpenedFile opened;
-    bool readable = !IsStdin(file) && !file.error && !file.skipped && !file.noProblemFiles;
+    bool readable = !file.IsStdin() && !file.error && !file.skipped && !file.noProblemFiles;
     if (readable) opened = check::FileList::Open(file, settings.mode == Mode::Fix);
     check::FixOutcome fixed;
     if (settings.mode == Mode::Fix && readable && !opened.error && !opened.skipped) {

@@ -49,7 +49,7 @@ Diffed ShowMends(const ListedFile& file, const std::string& shown, const Fixes& 
   if (file.noProblemFiles || file.skipped) {
     return {Say(err, shown + ": " + (file.skipped ? *file.skipped : *file.noProblemFiles), 0)};
   }
-  bool input = file.shown == "-" && !file.root;
+  bool input = file.IsStdin();
   OpenedFile opened;
   if (!input) opened = FileList::Open(file, false);
   if (opened.error) return {Say(err, *opened.error, 2)};

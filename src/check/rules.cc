@@ -131,6 +131,8 @@ constexpr std::array<RuleInfo, 22> Table{{
     {Rule::MemoryExhausted, "memory-exhausted", Severity::Warning, false,
      "no memory is left to remember the questions",
      "From there on, a question asked again is not found. Reported once, where it happened.\n"
+     "A file read once, such as a pipe, keeps its questions' texts to compare them, within\n"
+     "32 MiB: past that, this warning.\n"
      "Questions of 16 MiB or more, those beyond the first 512 GiB of a file, and those first\n"
      "asked past line 4294967295 are never compared.\n"},
     {Rule::QuestionNotUtf8, "question-not-utf8", Severity::Warning, false,
@@ -141,13 +143,14 @@ constexpr std::array<RuleInfo, 22> Table{{
     {Rule::FixFailed, "fix-failed", Severity::Error, false,
      "the file could not be written with its fixes",
      "--fix writes the mended file beside the old one, flushes it to the disk and renames it\n"
-     "over the old one, keeping its permissions. A failure at any step (no room, no\n"
-     "permission to write in the folder, the file changed since it was read) leaves the file\n"
-     "as it was, byte for byte; the finding says which step failed, and why.\n"
+     "over the old one, keeping its owner, group, attributes and permissions. A failure at any\n"
+     "step (no room, no permission to write in the folder, a read-only file, the file changed\n"
+     "since it was read) leaves the file as it was, byte for byte; the finding says which step\n"
+     "failed, and why.\n"
      "\n"
      "Example:\n"
      "  quiz.csv: error: the fixes are not written, and the file is left as it was: write\n"
-     "  /home/ann/quiz/.quiz.csv.81234.tmp: no space left on device [fix-failed]\n"},
+     "  .quiz.csv.Xk3v9QpL2m0a.tmp: no space left on device [fix-failed]\n"},
 }};
 
 }  // namespace

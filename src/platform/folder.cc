@@ -51,8 +51,8 @@ Entries ListFolder(int folder, std::string_view shown) {
     errno = 0;
     const dirent* d = readdir(stream);
     if (d == nullptr) {
-      if (errno != 0)
-        listed.error = ErrorText("read", shown, errno);  // GCOVR_EXCL_LINE: disk failure
+      // A folder that cannot be read on is one on a failing disk.
+      if (errno != 0) listed.error = ErrorText("read", shown, errno);  // GCOVR_EXCL_BR_LINE
       break;
     }
     if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;

@@ -330,11 +330,18 @@ TEST_F(FixProgram, ShowsNoMendsOfAStreamThatCannotBeRead) {
   EXPECT_EQ(failed.err, "quiz-check: read /dev/stdin: input/output error\n");
   EXPECT_EQ(failed.status, 2);
 
-  // A file read at offsets fails there.
-  Result file = CheckWithFault({"--diff", "bom.csv"}, "pread64:5:1");
-  EXPECT_EQ(file.out, "");
-  EXPECT_EQ(file.err, "quiz-check: read bom.csv: input/output error\n");
-  EXPECT_EQ(file.status, 2);
+  // A file read at offsets fails there, at each of its reads in turn: in the
+  // look for mends, or while the diff is written, which stops there.
+  const Result whole = Check({"--diff", "bom.csv"});
+  for (int skip = 0;; ++skip) {
+    SCOPED_TRACE(skip);
+    Result file = CheckWithFault({"--diff", "bom.csv"}, "pread64:5:" + std::to_string(skip));
+    if (file.out == whole.out && file.status == 1) break;
+    EXPECT_TRUE(whole.out.starts_with(file.out)) << file.out;
+    EXPECT_EQ(file.err, "quiz-check: read bom.csv: input/output error\n");
+    EXPECT_EQ(file.status, 2);
+    ASSERT_LT(skip, 20);
+  }
 }
 
 }  // namespace

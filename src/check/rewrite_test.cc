@@ -1,0 +1,65 @@
+#include "check/rewrite.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "support/streams.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Rewrite : public testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/rewrite_test.XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir = name;
+    fs::create_directories(dir / "q");
+    std::ofstream(dir / "q" / "a.csv", std::ios::binary) << "q, a\n";
+    list.Add((dir / "q").string());
+    ASSERT_EQ(list.Files().size(), 1U);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  fs::path dir;
+  check::FileList list;
+};
+
+// Written out whole; a writer that fails stops it, and says so.
+TEST_F(Rewrite, ShowsTheMendsOfAFileAndStopsWhereTheyCannotBeWritten) {
+  test_support::StringWriter out, err;
+  check::Diffed diffed = check::DiffFile(list.Files()[0], "a.csv", {}, out, err);
+  EXPECT_EQ(diffed.status, 1);
+  EXPECT_FALSE(diffed.outputFailed);
+  EXPECT_EQ(out.Text(), "--- a.csv\n+++ a.csv\n@@ -1 +1 @@\n-q, a\n+q,a\n");
+  EXPECT_EQ(err.Text(), "");
+
+  test_support::StringWriter full("write /dev/stdout: no space left on device");
+  test_support::StringWriter said;
+  diffed = check::DiffFile(list.Files()[0], "a.csv", {}, full, said);
+  EXPECT_EQ(diffed.status, 2);
+  EXPECT_TRUE(diffed.outputFailed);
+  EXPECT_EQ(said.Text(), "quiz-check: write /dev/stdout: no space left on device\n");
+}
+
+// A file the walk found, swapped for a FIFO since: noted, and not read.
+TEST_F(Rewrite, ShowsNothingOfAFileThatIsNoLongerRegular) {
+  fs::remove(dir / "q" / "a.csv");
+  ASSERT_EQ(mkfifo((dir / "q" / "a.csv").c_str(), 0600), 0);
+  test_support::StringWriter out, err;
+  check::Diffed diffed = check::DiffFile(list.Files()[0], "a.csv", {}, out, err);
+  EXPECT_EQ(diffed.status, 0);
+  EXPECT_EQ(out.Text(), "");
+  EXPECT_EQ(err.Text(), "quiz-check: a.csv: not read: it is a FIFO, not a regular file\n");
+  // And the fix leaves it alone too.
+  check::OpenedFile opened = check::FileList::Open(list.Files()[0], true);
+  EXPECT_EQ(opened.skipped, "not read: it is a FIFO, not a regular file");
+}
+
+}  // namespace

@@ -123,8 +123,9 @@ int main(int argc, char** argv) {
   if (settings.mode == Mode::Diff) {
     int status = 0;
     for (const check::ListedFile& file : files.Files()) {
-      check::Diffed diffed = check::DiffFile(file, Shown(file, settings), settings.FixesReported(),
-                                             platform::Stdout(), platform::Stderr());
+      check::Diffed diffed =
+          check::DiffFile(file, Shown(file, settings), settings.FixesReported(), platform::Stdout(),
+                          platform::Stderr(), isatty(STDOUT_FILENO) == 1);
       // A diff that cannot be written is cut short: nothing after it would be either.
       if (diffed.outputFailed) platform::Exit(2);
       status = std::max(status, diffed.status);

@@ -43,8 +43,29 @@ int Say(platform::Writer& err, const std::string& why, int status) {
   return status;
 }
 
+// A diff's text as a terminal should show it: every control character but
+// the tab and the line feed as an escape.
+std::string ForTerminal(std::string_view text) {
+  static const char hex[] = "0123456789abcdef";
+  std::string shown;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    auto b = static_cast<unsigned char>(text[i]);
+    if ((b < 0x20 && b != '\t' && b != '\n') || b == 0x7F) {
+      shown.append("\\x").append(1, hex[b >> 4]).append(1, hex[b & 0xF]);
+    } else if (b == 0xC2 && i + 1 < text.size() &&
+               static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      auto c = static_cast<unsigned char>(text[++i]);
+      shown.append("\\u00").append(1, hex[c >> 4]).append(1, hex[c & 0xF]);
+    } else {
+      shown += static_cast<char>(b);
+    }
+  }
+  return shown;
+}
+
 Diffed ShowMends(const ListedFile& file, const std::string& shown, const Fixes& fixes,
-                 platform::Writer& out, platform::Writer& err) {
+                 platform::Writer& out, platform::Writer& err, bool forTerminal) {
   if (file.error) return {Say(err, *file.error, 2)};
   if (file.noProblemFiles || file.skipped) {
     return {Say(err, shown + ": " + (file.skipped ? *file.skipped : *file.noProblemFiles), 0)};
@@ -74,7 +95,7 @@ Diffed ShowMends(const ListedFile& file, const std::string& shown, const Fixes& 
   if (needed.failure || !needed.changed) return {};
   std::optional<std::string> outputFailure;
   UnifiedDiff diff(shown, [&](std::string_view hunk) {
-    if (!outputFailure) outputFailure = out.Write(hunk);
+    if (!outputFailure) outputFailure = out.Write(forTerminal ? ForTerminal(hunk) : hunk);
   });
   std::optional<std::string> failure = Mend(*reader, &diff, fixes).failure;
   if (!failure) diff.Finish();
@@ -100,9 +121,9 @@ FixOutcome FixFile(const ListedFile& file, const OpenedFile& opened, const Fixes
 
 // A diff whose mend takes more memory than there is fails as a read does.
 Diffed DiffFile(const ListedFile& file, const std::string& shown, const Fixes& fixes,
-                platform::Writer& out, platform::Writer& err) {
+                platform::Writer& out, platform::Writer& err, bool forTerminal) {
   try {
-    return ShowMends(file, shown, fixes, out, err);
+    return ShowMends(file, shown, fixes, out, err, forTerminal);
     // GCOVR_EXCL_START: memory cannot be made to run out at a chosen place
   } catch (const std::bad_alloc&) {
     return {Say(err, platform::ErrorText("read", file.shown, ENOMEM), 2)};

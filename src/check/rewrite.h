@@ -38,8 +38,11 @@ struct Diffed {
 // Writes the unified diff of what FixFile would change in the file to out,
 // its header naming it shown; failures and notes go to err, one line each.
 // Standard input is read whole first, as any stream that cannot be read at
-// offsets is.
+// offsets is. For a terminal, the control characters of the file's lines
+// but the tab are written as escapes (\\xHH, \\u0085), to be seen rather
+// than obeyed; a diff for patch goes to a pipe or a file, byte for byte.
 [[nodiscard]] Diffed DiffFile(const ListedFile& file, const std::string& shown, const Fixes& fixes,
-                              platform::Writer& out, platform::Writer& err);
+                              platform::Writer& out, platform::Writer& err,
+                              bool forTerminal = false);
 
 }  // namespace check

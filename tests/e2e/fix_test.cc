@@ -307,6 +307,18 @@ TEST_F(FixProgram, ShowsTheMendsOfAPipeNamedAsAFile) {
   EXPECT_EQ(r.status, 1);
 }
 
+// On a terminal, a file's escape sequences are shown, not obeyed; through a
+// pipe, the diff is the file's bytes, as patch needs them.
+TEST_F(FixProgram, ShowsTheControlCharactersOfADiffOnATerminal) {
+  Write("esc.csv", "\x1B[2Jq\t\x07\xC2\x9B, a\n");
+  e2e::Terminal t({"--diff", "esc.csv"}, dir, "", e2e::CheckProgram());
+  Result r = t.Finish();
+  EXPECT_NE(r.out.find("-\\x1b[2Jq\t\\x07\\u009b, a"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find('\x1B'), std::string::npos);
+  EXPECT_NE(Check({"--diff", "esc.csv"}).out.find("-\x1B[2Jq\t\x07\xC2\x9B, a\n"),
+            std::string::npos);
+}
+
 // A diff that cannot be written ends the run at once: nothing after it could
 // be written either.
 TEST_F(FixProgram, StopsWhereTheDiffCannotBeWritten) {

@@ -156,16 +156,18 @@ Terminal::Terminal(const std::vector<std::string>& args, const std::string& cwd)
     : Terminal(args, cwd, "") {}
 
 Terminal::Terminal(const std::vector<std::string>& args, const std::string& cwd,
-                   const std::string& then) {
+                   const std::string& then, const std::string& program) {
   Invocation how;
+  how.program = program;
   how.args = args;
+  const std::string& run = program.empty() ? Program() : program;
   if (!then.empty()) {
     // bash -c 'SCRIPT' NAME ARGS...: the program runs as "$0" "$@".
-    how.argv = std::vector<std::string>{"/bin/bash", "-c", "\"$0\" \"$@\"; " + then, Program()};
+    how.argv = std::vector<std::string>{"/bin/bash", "-c", "\"$0\" \"$@\"; " + then, run};
     how.argv->insert(how.argv->end(), args.begin(), args.end());
   }
   std::vector<char*> argv = Argv(how);
-  const std::string& file = then.empty() ? Program() : (*how.argv)[0];
+  const std::string& file = then.empty() ? run : (*how.argv)[0];
   pid = forkpty(&master, nullptr, nullptr, nullptr);
   if (pid == 0) {
     if (chdir(cwd.c_str()) != 0) _exit(127);

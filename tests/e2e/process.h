@@ -64,9 +64,10 @@ Result Run(const Invocation& how);
 class Terminal {
  public:
   Terminal(const std::vector<std::string>& args, const std::string& cwd);
-  // Runs the program from bash, followed by then: a command that sees what
-  // the program left in the terminal.
-  Terminal(const std::vector<std::string>& args, const std::string& cwd, const std::string& then);
+  // Runs the program (the quiz, unless named) from bash, followed by then: a
+  // command that sees what the program left in the terminal.
+  Terminal(const std::vector<std::string>& args, const std::string& cwd, const std::string& then,
+           const std::string& program = "");
   ~Terminal();
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;

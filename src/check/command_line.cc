@@ -98,7 +98,7 @@ CommandLine ReadCommandLine(std::span<const std::string_view> args) {
   bool selecting = false;
   bool optionsEnded = false;
   std::optional<std::string> error;
-  auto failed = [&](std::string why) {
+  auto failed = [&](const std::string& why) {
     line.error = UsageErrorText(why);
     return line;
   };

@@ -153,8 +153,9 @@ TEST_F(FileList, OpensANamedFileToBeRewrittenOnlyWhereItIsRegular) {
   check::FileList list;
   list.Add("fifo.csv");
   list.Add("link.csv");
-  check::OpenedFile fifo = check::FileList::Open(list.Files()[0], true);
-  EXPECT_EQ(fifo.error, "--fix rewrites regular files only, and fifo.csv is a FIFO");
+  // Closed again at once: a reader left open would take the writer below.
+  EXPECT_EQ(check::FileList::Open(list.Files()[0], true).error,
+            "--fix rewrites regular files only, and fifo.csv is a FIFO");
   check::OpenedFile link = check::FileList::Open(list.Files()[1], true);
   ASSERT_FALSE(link.error) << *link.error;
   EXPECT_EQ(link.name, "real.csv");

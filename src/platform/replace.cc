@@ -7,9 +7,13 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <ctime>
 #include <random>
 #include <string_view>
 
+#if QUIZ_HAVE_GETRANDOM
+#include <sys/random.h>
+#endif
 #if QUIZ_HAVE_XATTR
 #include <sys/xattr.h>
 #endif
@@ -42,6 +46,24 @@ std::optional<std::string> Changed(int folder, const std::string& name, std::str
   return std::string(shown) + " changed since it was read";
 }
 
+// Bits no one else can foresee, for a name: the system's, or where it has
+// none to give, the clock's nanoseconds, the process and where its stack
+// lies. The name is made only if it is free, so this is about others not
+// taking it first, not about safety.
+std::uint64_t Seed() {
+  std::uint64_t seed = 0;
+#if QUIZ_HAVE_GETRANDOM
+  if (getrandom(&seed, sizeof seed, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof seed)) {
+    return seed;
+  }
+#endif
+  timespec now{};
+  (void)clock_gettime(CLOCK_REALTIME, &now);  // a clock that fails leaves the rest
+  return seed ^ static_cast<std::uint64_t>(now.tv_nsec) ^
+         (static_cast<std::uint64_t>(now.tv_sec) << 32) ^
+         (static_cast<std::uint64_t>(getpid()) << 16) ^ reinterpret_cast<std::uintptr_t>(&now);
+}
+
 // The longest name a folder's entry may have, where the system cannot say.
 constexpr std::size_t LongestName = 255;
 
@@ -58,9 +80,7 @@ class NewFile {
     std::size_t room = longest > 0 ? static_cast<std::size_t>(longest)  // GCOVR_EXCL_BR_LINE
                                    : LongestName;  // every Linux file system says
     std::string kept = name.substr(0, room > added ? room - added : 0);
-    std::random_device device;
-    std::mt19937_64 random((std::uint64_t{device()} << 32) ^ device() ^
-                           static_cast<std::uint64_t>(getpid()));
+    std::mt19937_64 random(Seed());
     static constexpr char letters[] =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-";
     for (int attempt = 0;; ++attempt) {
@@ -195,6 +215,9 @@ std::optional<std::string> CopyAttributes(int from, int to, std::string_view sho
 }
 
 }  // namespace
+
+bool KeepsAttributes() { return QUIZ_HAVE_XATTR; }
+bool KnowsFolderFlags() { return QUIZ_HAVE_FS_FLAGS; }
 
 FileState StateOf(const struct stat& st) {
   return {st.st_dev,  st.st_ino,  st.st_size, st.st_mtim,

@@ -26,6 +26,13 @@ struct FileState {
   gid_t group = 0;
 };
 
+// Whether this system lets a replacement keep what lies beyond the mode: the
+// extended attributes (an access control list among them), and the flags
+// that keep a folder's files from being replaced. Where it does not, they
+// are neither copied nor looked at.
+[[nodiscard]] bool KeepsAttributes();
+[[nodiscard]] bool KnowsFolderFlags();
+
 // The state of a file, as fstat gave it.
 [[nodiscard]] FileState StateOf(const struct stat& st);
 

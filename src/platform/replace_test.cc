@@ -103,7 +103,8 @@ TEST_F(ReplaceFile, KeepsTheOwnerTheGroupTheAttributesAndTheSpecialBits) {
     ASSERT_EQ(chown(path.c_str(), 1234, 5678), 0);
   }
   ASSERT_EQ(chmod(path.c_str(), 06750), 0);
-  bool attributes = setxattr(path.c_str(), "user.origin", "teachers", 8, 0) == 0;
+  bool attributes =
+      platform::KeepsAttributes() && setxattr(path.c_str(), "user.origin", "teachers", 8, 0) == 0;
   struct stat before {};
   ASSERT_EQ(stat(path.c_str(), &before), 0);
   EXPECT_EQ(Replace("f.csv", "new\n").failure, std::nullopt);
@@ -248,6 +249,7 @@ TEST_F(ReplaceFile, RefusesAReadOnlyFile) {
 // A folder that lets files be made but not renamed or removed (chattr +a,
 // +i) is told before anything is made in it: no new file would ever leave.
 TEST_F(ReplaceFile, RefusesAFolderWhoseFilesCannotBeReplaced) {
+  if (!platform::KnowsFolderFlags()) GTEST_SKIP() << "no folder flags on this system";
   std::string path = Write("f.csv", "old\n");
   for (const char* flag : {"a", "i"}) {
     if (std::system(
@@ -267,6 +269,7 @@ TEST_F(ReplaceFile, RefusesAFolderWhoseFilesCannotBeReplaced) {
 // What the folder would give a new file (a default access control list) is
 // taken away again where the old file had none.
 TEST_F(ReplaceFile, GivesTheNewFileNoAttributeTheOldOneHadNot) {
+  if (!platform::KeepsAttributes()) GTEST_SKIP() << "no extended attributes on this system";
   std::string path = Write("f.csv", "old\n", 0640);
   if (std::system(("setfacl -d -m u:4321:rwx " + dir.string() + " 2>/dev/null").c_str()) != 0) {
     GTEST_SKIP() << "no setfacl, or no access control lists here";

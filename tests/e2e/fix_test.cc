@@ -178,6 +178,9 @@ TEST_F(FixProgram, RefusesWhatItCannotRewriteBeforeChangingAnything) {
 // could not be kept.
 TEST_F(FixProgram, KeepsTheAccessControlListTheOwnerAndTheGroup) {
   if (geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
+#if defined(QUIZ_PORTABLE)
+  GTEST_SKIP() << "the plain POSIX path keeps no access control list";
+#endif
   auto run = [&](const std::string& program, std::vector<std::string> args) {
     e2e::Invocation how;
     how.program = program;

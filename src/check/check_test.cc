@@ -1,5 +1,6 @@
 #include "check/check.h"
 #include "check/chunk.h"
+#include "check/questions.h"
 
 #include <gtest/gtest.h>
 
@@ -329,15 +330,19 @@ TEST(Check, FindsTheSameInBlocksOfAnySize) {
   for (const std::string& file : files) {
     SCOPED_TRACE(testing::PrintToString(file));
     const Checked want = CheckText(file);
-    for (std::size_t chunk : {1u, 3u, 7u, 64u}) {
+    // Blocks of a byte and more: a record then starts anywhere in one, its
+    // first byte the block's last among them.
+    for (auto [chunk, block] :
+         {std::pair{1u, 1u}, {3u, 1u}, {7u, 1u}, {64u, 1u}, {64u, 2u}, {64u, 3u}, {64u, 5u}}) {
       for (std::size_t keep : {std::size_t{0}, std::size_t{1} << 20}) {
-        SCOPED_TRACE(testing::Message() << "chunk " << chunk << ", keep " << keep);
+        SCOPED_TRACE(testing::Message()
+                     << "chunk " << chunk << ", block " << block << ", keep " << keep);
         StringReader r(file, chunk);
         r.WithSizeHint(file.size()).WithReadAt();
         Checked got;
         got.summary =
             check::Check(r, [&](const check::Finding& f) { got.findings.push_back(Line(f)); },
-                         {.block = 1, .keptTexts = keep});
+                         {.block = block, .keptTexts = keep});
         EXPECT_EQ(got.findings, want.findings);
         EXPECT_EQ(got.summary.problems, want.summary.problems);
         EXPECT_EQ(got.summary.warnings, want.summary.warnings);
@@ -400,6 +405,22 @@ TEST(Check, KeepsTheTextsOfAStreamThatCannotBeReadAgain) {
 // A record longer than a block: the block grows to hold it. And records of
 // many lengths after a long one, which leave the grown block a little room
 // after their start: read to the end of the block, and on.
+// The longest question compared is compared, from a file or a pipe; one a
+// byte longer is neither compared nor copied.
+TEST(Check, ComparesQuestionsUpToTheLongest) {
+  for (std::size_t size : {check::Questions::Longest, check::Questions::Longest + 1}) {
+    const std::string question(size, 'q');
+    const std::string file = question + ",a\n" + question + ",b\n";
+    for (bool pipe : {false, true}) {
+      SCOPED_TRACE(testing::Message() << size << (pipe ? " through a pipe" : " from a file"));
+      StringReader r(file);
+      if (!pipe) r.WithSizeHint(file.size()).WithReadAt();
+      Checked got = CheckText(r);
+      EXPECT_EQ(got.findings.size(), size == check::Questions::Longest ? 1U : 0U);
+    }
+  }
+}
+
 TEST(Check, ReadsARecordLongerThanABlock) {
   for (std::size_t n = 100000; n < 104096; n += 512) {
     SCOPED_TRACE(n);

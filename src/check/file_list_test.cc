@@ -59,8 +59,11 @@ TEST_F(FileList, ListsTheProblemFilesBeneathAFolderOnce) {
   Write("q/sub/A.CSV");
   Write("q/notes.txt");
   Write("q/.csv");
+  Write("q/mycsv");
+  Write("q/real.txt");
   Write("outside/far.csv");
   fs::create_symlink("b.csv", "q/link.csv");
+  fs::create_symlink("real.txt", "q/alias.csv");
   fs::create_symlink("../outside/far.csv", "q/out.csv");
   fs::create_symlink("gone.csv", "q/dangling.csv");
   fs::create_directory_symlink("sub", "q/dir.csv");
@@ -74,9 +77,8 @@ TEST_F(FileList, ListsTheProblemFilesBeneathAFolderOnce) {
   list.Add("missing.csv");
   EXPECT_EQ(Listed(list),
             (std::vector<std::string>{
-                "q/b.csv",
-                "q/fifo.csv (fifo.csv) (skipped: not read: it is a FIFO, not a regular "
-                "file)",
+                "q/b.csv", "q/alias.csv (real.txt)",
+                "q/fifo.csv (fifo.csv) (skipped: not read: it is a FIFO, not a regular file)",
                 "q/sub/A.CSV (sub/A.CSV)", "-", "missing.csv"}));
 }
 

@@ -187,14 +187,8 @@ class Mender {
 
   bool Take(const csv::Record& record) {
     std::span<const std::string_view> fields = record.Fields();
-    // Another separator is only taken where it reads every record at one
-    // width: what its records hold then stays where the file put it.
-    // Nor where a record has more fields than are kept to be written anew.
-    if (separator != ',' &&
-        ((width != 0 && record.Width() != width) || fields.size() != record.Width())) {
-      return false;
-    }
-    width = record.Width();
+    // A record of more fields than are kept cannot be written anew.
+    if (separator != ',' && fields.size() != record.Width()) return false;
     if (separator == ',') {
       std::optional<std::string_view> word = Trimmed(fields[problem::AnswerField]);
       if (!word) return true;
@@ -262,7 +256,6 @@ class Mender {
 
  private:
   std::string text, value;
-  std::size_t width = 0;  // of the records so far
 };
 
 // The mend of the file from start on, read with separator.

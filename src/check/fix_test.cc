@@ -103,6 +103,9 @@ TEST(Mend, MendsWhatHasOneRightMendAndLeavesEveryOtherByte) {
       {"a;b\tc\nd;e\tf\n", "refused"},
       {"q;a;x\nr;b;y\n", "q,a,x\nr,b,y\n"},
       {"q;a;x\nr;b\n", "refused"},
+      // Too many fields to be written anew.
+      {"q;a" + std::string(70, ';') + "\n", "refused"},
+      {"q;a" + std::string(61, ';') + "\n", "q,a" + std::string(61, ',') + "\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -194,6 +194,9 @@ TEST_F(Hostile, MemoryIsBoundedByBytesAndItsEndIsReported) {
   EXPECT_EQ(wide.status, 1) << wide.out;
   EXPECT_LT(wide.peakKiB, 64 * 1024);
 
+#if defined(QUIZ_EMULATED)
+  GTEST_SKIP() << "under emulation the limit is the emulator's, which it cannot start within";
+#endif
   Write("long.csv", std::string(std::size_t{200} << 20, 'q') + ",a\nq,b\n");
   auto limited = [&](const std::string& command) {
     e2e::Invocation how;

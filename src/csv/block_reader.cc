@@ -22,11 +22,13 @@ bool BlockReader::Refill() {
   std::size_t kept = unread.size();
   auto from = static_cast<std::size_t>(unread.data() - block.data());
   // Less room than half a block after a record's start: the block grows to
-  // hold that and as much again, or a block more, so that a record of any
-  // length is read in a number of refills that grows as its logarithm, and
-  // the bytes moved and read again as its length.
+  // hold that and half as much again, or a block more, so that a record of
+  // any length is read in a number of refills that grows as its logarithm,
+  // the bytes moved and read again as its length, and its memory is at most
+  // half as much again as it.
+  std::size_t more = std::max(blockSize, kept / 2);
   if (block.capacity() - kept < std::max<std::size_t>(blockSize / 2, 1) &&
-      !block.Reserve(kept + std::max(blockSize, kept))) {
+      !block.Reserve(kept + more)) {
     ended = true;
     outOfMemory = true;
     records.Feed({block.data(), 0}, /*last=*/true, platform::OutOfMemory(stream));
@@ -35,7 +37,7 @@ bool BlockReader::Refill() {
   if (kept > 0 && from > 0) std::memmove(block.data(), block.data() + from, kept);
   // The bytes kept are the last ones read.
   blockOffset = streamOffset - kept;
-  std::size_t got = Fill(kept, std::max(blockSize, kept));
+  std::size_t got = Fill(kept, more);
   records.Feed({block.data(), kept + got}, ended, std::move(error));
   return true;
 }

@@ -22,7 +22,11 @@ programs run after run and taking medians:
     processor time it used while it waited;
   - the system calls of each question: one write for the prompt, one read
     per byte of the answer line; and the time of each answer, as the quiz
-    grows from ten thousand questions to a million.
+    grows from ten thousand questions to a million;
+  - one record of one long field (half the size, the size, twice the size)
+    through a pipe, checked by quiz-check and loaded by the quiz, against
+    `cat` through the same pipe: the time of each must grow as the field's
+    length (at most 2.5 x from one size to twice it), not as its square.
 
 With --scaling, measures only the load against file size instead: the quiz
 and the yardsticks on files of the mixed kind of each size given.
@@ -209,6 +213,36 @@ def scaling_benchmark(args, quiz, baseline, gen, tmp):
     args.measured["scaling"] = {"kind": "mixed", "runs": args.runs, "series": series}
 
 
+def long_field_benchmark(args, quiz, check, tmp):
+    """A field of half, one and two times --size MiB through a pipe."""
+    sizes = [max(args.size // 2, 1), args.size, 2 * args.size]
+    names = ("quiz-check", "quiz", "cat")
+    print(f"\none field through a pipe, median of {args.runs} runs (s)")
+    print(f"  {'MiB':>6}  " + "  ".join(f"{n:>12}" for n in names))
+    series = []
+    for mib in sizes:
+        path = os.path.join(tmp, f"field-{mib}.csv")
+        with open(path, "wb") as f:
+            for _ in range(mib):
+                f.write(b"q" * (1 << 20))
+            f.write(b",a\n")
+        drop_caches_hint(path)
+        commands = {"quiz-check": f"cat '{path}' | '{check}' - >/dev/null",
+                    "quiz": f"'{quiz}' -timer 1 -file <(cat '{path}') </dev/null",
+                    "cat": f"cat '{path}' | cat >/dev/null"}
+        times = {n: [] for n in names}
+        for _ in range(args.runs):
+            for n in names:
+                times[n].append(wait_run(["bash", "-c", commands[n]])[0])
+        med = {n: statistics.median(v) for n, v in times.items()}
+        series.append({"mib": mib, "median_s": med})
+        print(f"  {mib:>6}  " + "  ".join(f"{med[n]:>12.3f}" for n in names))
+        os.remove(path)
+    growth = {n: series[-1]["median_s"][n] / series[-2]["median_s"][n] for n in names[:2]}
+    args.measured["long_field"] = {"runs": args.runs, "series": series, "growth": growth}
+    return growth
+
+
 def read_until(fd, text, deadline):
     got = b""
     while not got.endswith(text):
@@ -376,6 +410,7 @@ def main():
         late = timer_benchmark(args, quiz, sample_dir)
         syscall_benchmark(quiz, tmp)
         answer_benchmark(quiz, tmp)
+        growth = long_field_benchmark(args, quiz, check, tmp)
         print("\ntargets:")
         for kind in ("mixed", "short"):
             print(f"  {kind} load <= 1.3 x huge-page read: {results[kind][0]:.2f} x "
@@ -388,6 +423,9 @@ def main():
                   f"64 MiB + 24 B a distinct question: {'met' if results[kind][3] else 'NOT met'}")
         print(f"  start-up <= 2.5 x /bin/true: {startup:.2f} x {'met' if startup <= 2.5 else 'NOT met'}")
         print(f"  time limit within 5 ms: {late * 1000:.2f} ms {'met' if late <= 0.005 else 'NOT met'}")
+        for name, g in growth.items():
+            print(f"  {name} on a field twice as long through a pipe <= 2.5 x the time: {g:.2f} x "
+                  f"{'met' if g <= 2.5 else 'NOT met'}")
         write_json(args)
     finally:
         if not args.keep:

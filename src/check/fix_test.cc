@@ -104,8 +104,8 @@ TEST(Mend, MendsWhatHasOneRightMendAndLeavesEveryOtherByte) {
       {"q;a;x\nr;b;y\n", "q,a,x\nr,b,y\n"},
       {"q;a;x\nr;b\n", "refused"},
       // Too many fields to be written anew.
-      {"q;a" + std::string(70, ';') + "\n", "refused"},
-      {"q;a" + std::string(61, ';') + "\n", "q,a" + std::string(61, ',') + "\n"},
+      {"q;a" + std::string(63, ';') + "\n", "refused"},                            // 65 fields
+      {"q;a" + std::string(62, ';') + "\n", "q,a" + std::string(62, ',') + "\n"},  // 64
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

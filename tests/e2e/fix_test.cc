@@ -322,6 +322,18 @@ TEST_F(FixProgram, ShowsTheControlCharactersOfADiffOnATerminal) {
             std::string::npos);
 }
 
+// A file named by a link to it (/dev/stdin, here) is mended, and what is
+// checked after is what the fix wrote, not the file as it was opened.
+TEST_F(FixProgram, ChecksWhatItWroteWhenTheFileWasNamedThroughALink) {
+  e2e::Invocation how = CheckInvocation({}, "");
+  how.program = "/bin/sh";
+  how.args = {"-c", "exec \"$0\" --fix /dev/stdin < bom.csv", e2e::CheckProgram()};
+  Result r = e2e::Run(how);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(Read("bom.csv"), BomFixed);
+}
+
 // A diff that cannot be written ends the run at once: nothing after it could
 // be written either.
 TEST_F(FixProgram, StopsWhereTheDiffCannotBeWritten) {

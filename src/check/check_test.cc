@@ -324,6 +324,8 @@ TEST(Check, FindsTheSameInBlocksOfAnySize) {
       // read back from there, past its opening quote.
       "q,a\n\"line one\nline two\",1\n\"line one\nline two\",2\n\"line one\nline 2\",3\n",
       "q,a\nr, b,c\ns",
+      // An empty line first: the next record starts a byte into the block.
+      "\nq,a\nq, b\n",
       // A carriage return at a block's end, which may yet end its line.
       ",\"\"\";\"\r",
   };

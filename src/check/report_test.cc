@@ -28,6 +28,7 @@ TEST(Report, EscapesWhatEachFormatMust) {
   EXPECT_EQ(check::GithubMessage(""), "");
   // Every other control character, which the runner would pass on as it is.
   EXPECT_EQ(check::GithubMessage("\x1B[2J\t\x7F\x1F "), "%1B[2J%09%7F%1F ");
+  EXPECT_EQ(check::GithubMessage(std::string("a\0b", 3)), "a%00b");
   EXPECT_EQ(check::GithubProperty("\x1B::stop-commands::"), "%1B%3A%3Astop-commands%3A%3A");
 
   // Text: one line, and nothing a terminal takes for a command.
@@ -41,7 +42,8 @@ TEST(Report, EscapesWhatEachFormatMust) {
       {"caf\xE9 \xC3", "caf\\xe9 \\xc3"},  // not UTF-8
       {"\xC2\x9B"
        "2J \xC2\xA0",
-       "\\u009b2J \xC2\xA0"},  // C1's CSI; a no-break space
+       "\\u009b2J \xC2\xA0"},                                    // C1's CSI; a no-break space
+      {"\xC2\x80\xC2\x9F\xC2\x7F", "\\u0080\\u009f\\xc2\\x7f"},  // C1's ends; a lead alone
       {"", ""},
   };
   for (const auto& t : texts) EXPECT_EQ(check::TextName(t.raw), t.shown) << t.raw;
@@ -82,6 +84,29 @@ TEST(Report, EscapesJsonAtEveryPlace) {
 
 // Lines as compilers write them, and JSON Lines, each finding as it comes;
 // a place only where the finding has one.
+// A name and a text far longer than the buffer, in every format: each line
+// whole, however the buffer had to grow for it.
+TEST(Report, WritesFindingsLongerThanItsBuffer) {
+  const std::string name(100000, 'n'), text(200000, 't');
+  for (check::Format format :
+       {check::Format::Text, check::Format::Json, check::Format::Sarif, check::Format::Github}) {
+    test_support::StringWriter out;
+    check::Report report(format, out, [](const std::string&) { FAIL(); });
+    report.StartFile(name);
+    for (int i = 0; i < 3; ++i) {
+      report.Add({7, 9, check::Severity::Warning, check::Rule::AnswerWords, text});
+    }
+    report.Finish();
+    std::string all = out.Text();
+    std::size_t found = 0;
+    for (std::size_t at = 0; (at = all.find(text, at)) != std::string::npos; at += text.size()) {
+      ++found;
+    }
+    EXPECT_EQ(found, 3U);
+    EXPECT_NE(all.find(name), std::string::npos);
+  }
+}
+
 TEST(Report, WritesEachFindingAsItsFormatHasIt) {
   const check::Finding at{3, 7, check::Severity::Warning, check::Rule::AnswerWords,
                           "two \"words\""};

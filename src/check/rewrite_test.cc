@@ -34,7 +34,7 @@ class Rewrite : public testing::Test {
 // Written out whole; a writer that fails stops it, and says so.
 TEST_F(Rewrite, ShowsTheMendsOfAFileAndStopsWhereTheyCannotBeWritten) {
   test_support::StringWriter out, err;
-  check::Diffed diffed = check::DiffFile(list.Files()[0], "a.csv", {}, out, err);
+  check::Diffed diffed = check::DiffFile(list.Files()[0], "a.csv", {}, out, err, false);
   EXPECT_EQ(diffed.status, 1);
   EXPECT_FALSE(diffed.outputFailed);
   EXPECT_EQ(out.Text(), "--- a.csv\n+++ a.csv\n@@ -1 +1 @@\n-q, a\n+q,a\n");
@@ -42,7 +42,7 @@ TEST_F(Rewrite, ShowsTheMendsOfAFileAndStopsWhereTheyCannotBeWritten) {
 
   test_support::StringWriter full("write /dev/stdout: no space left on device");
   test_support::StringWriter said;
-  diffed = check::DiffFile(list.Files()[0], "a.csv", {}, full, said);
+  diffed = check::DiffFile(list.Files()[0], "a.csv", {}, full, said, false);
   EXPECT_EQ(diffed.status, 2);
   EXPECT_TRUE(diffed.outputFailed);
   EXPECT_EQ(said.Text(), "quiz-check: write /dev/stdout: no space left on device\n");
@@ -53,7 +53,7 @@ TEST_F(Rewrite, ShowsNothingOfAFileThatIsNoLongerRegular) {
   fs::remove(dir / "q" / "a.csv");
   ASSERT_EQ(mkfifo((dir / "q" / "a.csv").c_str(), 0600), 0);
   test_support::StringWriter out, err;
-  check::Diffed diffed = check::DiffFile(list.Files()[0], "a.csv", {}, out, err);
+  check::Diffed diffed = check::DiffFile(list.Files()[0], "a.csv", {}, out, err, false);
   EXPECT_EQ(diffed.status, 0);
   EXPECT_EQ(out.Text(), "");
   EXPECT_EQ(err.Text(), "quiz-check: a.csv: not read: it is a FIFO, not a regular file\n");

@@ -105,8 +105,13 @@ TEST_F(FixProgram, MendsInPlaceAndReportsOnlyWhatIsLeft) {
   EXPECT_EQ(Check({"--diff", "--select", "answer-words", "ignored.csv"}).out, "");
   std::filesystem::remove(dir + "/ignored.csv");
 
-  // Mended, a file needs no more: --fix with nothing to do changes nothing.
+  // Mended, a file needs no more: --fix with nothing to do changes nothing,
+  // not even the file's inode.
+  ASSERT_EQ(stat((dir + "/bom.csv").c_str(), &st), 0);
+  ino_t mended = st.st_ino;
   EXPECT_EQ(Check({"--fix", "bom.csv"}).status, 0);
+  ASSERT_EQ(stat((dir + "/bom.csv").c_str(), &st), 0);
+  EXPECT_EQ(st.st_ino, mended);
   EXPECT_EQ(Check({"--diff", "bom.csv", "semi.csv"}).out, "");
 }
 
@@ -313,12 +318,15 @@ TEST_F(FixProgram, ShowsTheMendsOfAPipeNamedAsAFile) {
 // On a terminal, a file's escape sequences are shown, not obeyed; through a
 // pipe, the diff is the file's bytes, as patch needs them.
 TEST_F(FixProgram, ShowsTheControlCharactersOfADiffOnATerminal) {
-  Write("esc.csv", "\x1B[2Jq\t\x07\xC2\x9B, a\n");
+  Write("esc.csv", "\x1B[2Jq\t\x07\xC2\x9B\xC2\x80\xC2\x9F\xC2\xA0\x7F, a\n");
   e2e::Terminal t({"--diff", "esc.csv"}, dir, "", e2e::CheckProgram());
   Result r = t.Finish();
-  EXPECT_NE(r.out.find("-\\x1b[2Jq\t\\x07\\u009b, a"), std::string::npos) << r.out;
+  EXPECT_TRUE(r.out.starts_with("--- esc.csv\r\n+++ esc.csv\r\n")) << r.out;
+  EXPECT_NE(r.out.find("-\\x1b[2Jq\t\\x07\\u009b\\u0080\\u009f\xC2\xA0\\x7f, a"), std::string::npos)
+      << r.out;
   EXPECT_EQ(r.out.find('\x1B'), std::string::npos);
-  EXPECT_NE(Check({"--diff", "esc.csv"}).out.find("-\x1B[2Jq\t\x07\xC2\x9B, a\n"),
+  EXPECT_NE(Check({"--diff", "esc.csv"})
+                .out.find("-\x1B[2Jq\t\x07\xC2\x9B\xC2\x80\xC2\x9F\xC2\xA0\x7F, a\n"),
             std::string::npos);
 }
 

@@ -164,6 +164,12 @@ TEST_F(Hostile, AFifoOrADeviceInAFolderIsNotedAndNotRead) {
                                                "character device, not a regular file\n"
                                              : ""));
   EXPECT_EQ(diff.status, 0);
+
+  // A note fails nothing: a folder of a clean file and a FIFO passes.
+  fs::create_directories(dir + "/calm");
+  Write("calm/a.csv", "q,a\n");
+  ASSERT_EQ(mkfifo((dir + "/calm/fifo.csv").c_str(), 0600), 0);
+  EXPECT_EQ(Check({"calm"}).status, 0);
 }
 
 // A folder with no problem file in it is a warning, as an empty file is: a
@@ -178,6 +184,9 @@ TEST_F(Hostile, AFolderOfNoProblemFilesIsAWarning) {
             "empty: 0 problems, 0 errors, 1 warning\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(Check({"--ignore", "no-problems", "empty"}).status, 0);
+  Result diff = Check({"--diff", "empty"});
+  EXPECT_EQ(diff.err, "quiz-check: empty: the folder holds no problem file (*.csv) to check\n");
+  EXPECT_EQ(diff.status, 0);
 }
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)

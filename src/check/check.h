@@ -17,7 +17,9 @@ namespace check {
 // One finding, at a place in the file: line from 1, column in characters from
 // 1, as compilers count them; line 0 for a finding about the whole stream
 // (it cannot be opened or read). A note says more of the finding before it,
-// and carries its rule.
+// and carries its rule. A finding at a place says what it finds in the
+// program's own words, never with a name or the file's bytes: only one about
+// the whole stream may carry those, and text output escapes it.
 struct Finding {
   std::int64_t line = 0;
   std::int64_t column = 0;

@@ -110,6 +110,71 @@ char* JsonEscape(char* at, std::string_view s) {
   return at;
 }
 
+// The bytes of the eight at p that text output escapes (a control
+// character, a byte of 0x80 or more, which may begin one of C1's or be no
+// part of a character, and the backslash), found as JsonSpecials finds its
+// own; 0 where none is.
+std::uint64_t TextSpecials(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+  constexpr std::uint64_t ones = 0x0101010101010101, tops = 0x8080808080808080;
+  auto zero = [](std::uint64_t x) { return (x - ones) & ~x & tops; };
+  return (w & tops) | ((w - 0x20 * ones) & ~w & tops) | zero(w ^ (0x7F * ones)) |
+         zero(w ^ ('\\' * ones));
+}
+
+bool TextPlain(unsigned char c) { return c >= 0x20 && c < 0x7F && c != '\\'; }
+
+// Writes s at at as text output shows it (TextName); at most four bytes a
+// byte. Returns the end. Runs that need no escape, nearly all of a text,
+// are found eight bytes at a time and copied at once.
+char* TextEscape(char* at, std::string_view s) {
+  static const char hex[] = "0123456789abcdef";
+  auto escape = [&at](std::string_view prefix, unsigned c) {
+    at = Append(at, prefix);
+    *at++ = hex[c >> 4];
+    *at++ = hex[c & 0xF];
+  };
+  while (!s.empty()) {
+    std::size_t plain = 0;
+    for (; plain + 8 <= s.size(); plain += 8) {
+      if (std::uint64_t m = TextSpecials(s.data() + plain)) {
+        plain += static_cast<std::size_t>(std::countr_zero(m)) / 8;
+        break;
+      }
+    }
+    while (plain < s.size() && TextPlain(static_cast<unsigned char>(s[plain]))) ++plain;
+    at = Append(at, s.substr(0, plain));
+    s.remove_prefix(plain);
+    if (s.empty()) break;
+    auto c = static_cast<unsigned char>(s[0]);
+    std::size_t taken = 1;
+    switch (c) {
+      case '\\': at = Append(at, "\\\\"); break;
+      case '\n': at = Append(at, "\\n"); break;
+      case '\r': at = Append(at, "\\r"); break;
+      case '\t': at = Append(at, "\\t"); break;
+      default:
+        if (c < 0x80) {
+          escape("\\x", c);
+          break;
+        }
+        utf8::Rune r = utf8::Decode(s);
+        taken = r.size;
+        if (r.IllFormed()) {
+          escape("\\x", c);
+        } else if (r.value >= 0x80 && r.value <= 0x9F) {
+          escape("\\u00", static_cast<unsigned>(r.value));
+        } else {
+          at = Append(at, s.substr(0, r.size));
+        }
+    }
+    s.remove_prefix(taken);
+  }
+  return at;
+}
+
 // The bytes a percent escape writes as %XX.
 using EscapeSet = std::array<bool, 256>;
 
@@ -199,42 +264,8 @@ std::string JsonString(std::string_view s) {
 }
 
 std::string TextName(std::string_view s) {
-  static const char hex[] = "0123456789abcdef";
-  auto plain = [](unsigned char c) { return c >= 0x20 && c < 0x7F && c != '\\'; };
-  std::size_t first = 0;
-  while (first < s.size() && plain(static_cast<unsigned char>(s[first]))) ++first;
-  if (first == s.size()) return std::string(s);
-  std::string out(s.substr(0, first));
-  s.remove_prefix(first);
-  while (!s.empty()) {
-    auto c = static_cast<unsigned char>(s[0]);
-    if (plain(c)) {
-      out += static_cast<char>(c);
-      s.remove_prefix(1);
-      continue;
-    }
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c >= 0x80) {
-          utf8::Rune r = utf8::Decode(s);
-          if (!r.IllFormed() && (r.value < 0x80 || r.value > 0x9F)) {
-            out.append(s.substr(0, r.size));
-          } else if (!r.IllFormed()) {
-            out.append("\\u00").append(1, hex[r.value >> 4]).append(1, hex[r.value & 0xF]);
-          } else {
-            out.append("\\x").append(1, hex[c >> 4]).append(1, hex[c & 0xF]);
-          }
-          s.remove_prefix(r.size);
-          continue;
-        }
-        out.append("\\x").append(1, hex[c >> 4]).append(1, hex[c & 0xF]);
-    }
-    s.remove_prefix(1);
-  }
+  std::string out(4 * s.size(), '\0');
+  out.resize(static_cast<std::size_t>(TextEscape(out.data(), s) - out.data()));
   return out;
 }
 
@@ -293,9 +324,8 @@ void Report::Add(const Finding& f) {
   std::string_view level = SeverityName(f.severity);
   switch (format) {
     case Format::Text: {
-      std::string text = TextName(f.text);
       char* start = Room(nameForFormat.size() + 2 * (1 + Digits) +
-                         2 * sizeof ": warning: " + text.size() + rule.size() + 4);
+                         2 * sizeof ": warning: " + 4 * f.text.size() + rule.size() + 4);
       char* at = start;
       at = Append(at, nameForFormat);
       if (f.line > 0) {
@@ -307,7 +337,11 @@ void Report::Add(const Finding& f) {
       at = Append(at, ": ");
       at = Append(at, level);
       at = Append(at, ": ");
-      at = Append(at, text);
+      // Only a finding about the whole stream carries a name (or another
+      // text from outside): one at a place speaks of the file in its own
+      // words, and is copied as it stands, which keeps the millions of them
+      // in a large file cheap.
+      at = f.line > 0 ? Append(at, f.text) : TextEscape(at, f.text);
       at = Append(at, " [");
       at = Append(at, rule);
       at = Append(at, "]\n");

@@ -88,8 +88,7 @@ class NewFile {
       std::string part;
       for (int i = 0; i < 12; ++i, bits >>= 6) part += letters[bits & 63];
       this->name.assign(".").append(kept).append(".").append(part).append(".tmp");
-      std::string shownName(shown.substr(0, shown.rfind('/') + 1));
-      shownName += this->name;
+      shownName.assign(shown.substr(0, shown.rfind('/') + 1)).append(this->name);
       OpenResult made = OpenAt(folder, this->name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW,
                                S_IRUSR | S_IWUSR, "create", shownName);
       if (!made.error) {
@@ -114,7 +113,8 @@ class NewFile {
   }
 
   int folder;
-  std::string name;
+  std::string name;       // in the folder
+  std::string shownName;  // beside the old one's, as texts name it
   Descriptor fd;
   std::optional<std::string> error;
 };
@@ -144,8 +144,8 @@ std::optional<std::string> FolderRefuses(int folder, std::string_view shown) {
 // with no write permission for anyone.
 bool Writable(int folder, const std::string& name, const FileState& state) {
   if ((state.mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
-  // A file gone meanwhile is found changed later.
-  return faccessat(folder, name.c_str(), W_OK, AT_EACCESS) == 0 || errno != EACCES;
+  if (faccessat(folder, name.c_str(), W_OK, AT_EACCESS) == 0) return true;
+  return errno != EACCES;  // a file gone meanwhile is found changed later
 }
 
 #if QUIZ_HAVE_XATTR
@@ -293,12 +293,10 @@ Replaced ReplaceFile(int folder, const std::string& name, int old, std::string_v
     result.failure = made.error;
     return result;
   }
-  std::string newName(shown.substr(0, shown.rfind('/') + 1));
-  newName += made.name;
-  result = WriteAndRename(folder, name, old, shown, state, made, newName, write);
+  result = WriteAndRename(folder, name, old, shown, state, made, made.shownName, write);
   if (result.failure) {
     made.fd = Descriptor();
-    if (std::optional<std::string> left = made.Remove(newName)) *result.failure += *left;
+    if (std::optional<std::string> left = made.Remove(made.shownName)) *result.failure += *left;
   }
   return result;
 }

@@ -103,11 +103,15 @@ TEST_F(ReplaceFile, KeepsTheOwnerTheGroupTheAttributesAndTheSpecialBits) {
     ASSERT_EQ(chown(path.c_str(), 1234, 5678), 0);
   }
   ASSERT_EQ(chmod(path.c_str(), 06750), 0);
-  bool attributes =
-      platform::KeepsAttributes() && setxattr(path.c_str(), "user.origin", "teachers", 8, 0) == 0;
+  // Two attributes, one of them empty.
+  bool attributes = platform::KeepsAttributes() &&
+                    setxattr(path.c_str(), "user.origin", "teachers", 8, 0) == 0 &&
+                    setxattr(path.c_str(), "user.empty", "", 0, 0) == 0;
   struct stat before {};
   ASSERT_EQ(stat(path.c_str(), &before), 0);
-  EXPECT_EQ(Replace("f.csv", "new\n").failure, std::nullopt);
+  platform::Replaced replaced = Replace("f.csv", "new\n");
+  EXPECT_EQ(replaced.failure, std::nullopt);
+  EXPECT_EQ(replaced.notes, std::vector<std::string>{});  // all was kept
   struct stat after {};
   ASSERT_EQ(stat(path.c_str(), &after), 0);
   EXPECT_NE(after.st_ino, before.st_ino);
@@ -118,6 +122,7 @@ TEST_F(ReplaceFile, KeepsTheOwnerTheGroupTheAttributesAndTheSpecialBits) {
     char value[16] = {};
     EXPECT_EQ(getxattr(path.c_str(), "user.origin", value, sizeof value), 8);
     EXPECT_EQ(std::string(value), "teachers");
+    EXPECT_EQ(getxattr(path.c_str(), "user.empty", value, sizeof value), 0);
   }
 }
 
@@ -244,6 +249,18 @@ TEST_F(ReplaceFile, RefusesAReadOnlyFile) {
   EXPECT_EQ(Replace("f.csv", "new\n").failure,
             path + " is read-only: its permissions do not let it be written");
   EXPECT_EQ(Read(path), "old\n");
+
+  // Nor one that only others may write to.
+  if (geteuid() != 0) return;
+  std::string theirs = Write("g.csv", "old\n", 0644);
+  ASSERT_EQ(chown(theirs.c_str(), 1234, 5678), 0);
+  ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+  Opened opened = OpenNow("g.csv");
+  ASSERT_EQ(seteuid(4321), 0);
+  std::optional<std::string> failure = Replace("g.csv", opened, Writing("new\n")).failure;
+  ASSERT_EQ(seteuid(0), 0);
+  EXPECT_EQ(failure, theirs + " is read-only: its permissions do not let it be written");
+  EXPECT_EQ(Read(theirs), "old\n");
 }
 
 // A folder that lets files be made but not renamed or removed (chattr +a,
@@ -277,6 +294,20 @@ TEST_F(ReplaceFile, GivesTheNewFileNoAttributeTheOldOneHadNot) {
   EXPECT_EQ(Replace("f.csv", "new\n").failure, std::nullopt);
   EXPECT_LT(getxattr(path.c_str(), "system.posix_acl_access", nullptr, 0), 0);
   EXPECT_EQ(errno, ENODATA);
+
+  // One with a list of its own keeps its own, not the folder's.
+  std::string listed = Write("g.csv", "old\n", 0640);
+  ASSERT_EQ(std::system(("setfacl -m u:1234:r " + listed).c_str()), 0);
+  std::string before(256, '\0');
+  ssize_t size = getxattr(listed.c_str(), "system.posix_acl_access", before.data(), before.size());
+  ASSERT_GT(size, 0);
+  before.resize(static_cast<std::size_t>(size));
+  EXPECT_EQ(Replace("g.csv", "new\n").failure, std::nullopt);
+  std::string after(256, '\0');
+  size = getxattr(listed.c_str(), "system.posix_acl_access", after.data(), after.size());
+  ASSERT_GT(size, 0);
+  after.resize(static_cast<std::size_t>(size));
+  EXPECT_EQ(after, before);
   struct stat st {};
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640U);

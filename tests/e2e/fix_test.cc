@@ -280,9 +280,11 @@ TEST_F(FixProgram, ASystemCallThatFailsLeavesTheFileMendedWholeOrAsItWas) {
 
   // What cannot be removed after a failure is said.
   fresh();
-  Result left = CheckWithFault({"--fix", "bom.csv"}, "fsync:5,unlinkat:5");
+  Result left = CheckWithFault({"--fix", "./bom.csv"}, "fsync:5,unlinkat:5");
   EXPECT_EQ(Read("bom.csv"), Bom);
-  EXPECT_NE(left.out.find("; the new file is left beside it: unlink .bom.csv."), std::string::npos)
+  EXPECT_NE(left.out.find(": fsync ./.bom.csv."), std::string::npos) << left.out;
+  EXPECT_NE(left.out.find("; the new file is left beside it: unlink ./.bom.csv."),
+            std::string::npos)
       << left.out;
   EXPECT_EQ(left.status, 2);
 }

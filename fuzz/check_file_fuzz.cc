@@ -6,6 +6,7 @@
 // from one block read by one thread. Its fix keeps its promise.
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <set>
@@ -21,8 +22,11 @@
 
 namespace {
 
-void Check(bool ok) {
-  if (!ok) std::abort();
+// Aborts where ok is false, saying on which line of this file.
+void Check(bool ok, int line = __builtin_LINE()) {
+  if (ok) return;
+  std::fprintf(stderr, "%s:%d: check failed\n", __FILE__, line);
+  std::abort();
 }
 
 bool Same(const std::vector<check::Finding>& a, const std::vector<check::Finding>& b) {

@@ -6,7 +6,9 @@
 // the same lines, and stops where there is a fault. Each input is read with
 // one of the block scans, chosen by its size.
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -23,12 +25,16 @@ namespace {
 
 using Records = std::vector<std::vector<std::string>>;
 
-void Check(bool ok) {
-  if (!ok) std::abort();
+// Aborts where ok is false, saying on which line of this file.
+void Check(bool ok, int line = __builtin_LINE()) {
+  if (ok) return;
+  std::fprintf(stderr, "%s:%d: check failed\n", __FILE__, line);
+  std::abort();
 }
 
 struct Parsed {
-  Records records;
+  Records records;                  // their first csv::KeptFields fields, as the reader keeps them
+  std::vector<std::size_t> widths;  // and how many fields each has
   std::vector<std::int64_t> lines;  // where each record starts
   std::optional<std::string> error;
 };
@@ -48,8 +54,10 @@ Parsed Parse(std::string text, std::optional<std::string> readError, std::size_t
       return p;
     }
     p.records.emplace_back(r.Fields().begin(), r.Fields().end());
+    p.widths.push_back(r.Count());
     p.lines.push_back(r.StartLine());
-    Check(!p.records.back().empty() && p.records.back().size() == p.records[0].size());
+    Check(p.records.back().size() == std::min(r.Count(), csv::KeptFields));
+    Check(r.Count() > 0 && r.Count() == p.widths[0]);
   }
 }
 
@@ -57,7 +65,12 @@ void CheckAgainstReference(const std::string& text, const std::optional<std::str
                            const Parsed& got) {
   test_support::ReferenceResult want = test_support::ReferenceRead(text, readError);
   Check(got.error == want.error);
-  Check(got.records == want.records);
+  Check(got.records.size() == want.records.size());
+  for (std::size_t i = 0; i < want.records.size(); ++i) {
+    Check(got.widths[i] == want.records[i].size());
+    want.records[i].resize(std::min(want.records[i].size(), csv::KeptFields));
+    Check(got.records[i] == want.records[i]);
+  }
 }
 
 // The lean reader, on its own copy of text: what the exact one read, but for
@@ -74,7 +87,7 @@ void CheckLean(std::string text, const Parsed& whole) {
       return;
     }
     Check(i < whole.records.size() && r.StartLine() == whole.lines[i]);
-    Check(r.Width() == whole.records[i].size());
+    Check(r.Width() == whole.widths[i]);
     Check(r.First() == whole.records[i][0]);
     Check(r.Second() == (whole.records[i].size() > 1 ? whole.records[i][1] : ""));
   }
@@ -168,7 +181,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckLean(text, whole);
   if (whole.error) {
     CheckFault(text, *whole.error);
-  } else {
+  } else if (whole.widths.empty() || whole.widths[0] <= csv::KeptFields) {
+    // Written back, where every field was kept to be.
     Parsed again = Parse(WriteBack(whole.records), std::nullopt);
     Check(!again.error && again.records.size() == whole.records.size());
     for (std::size_t r = 0; r < whole.records.size(); ++r) {

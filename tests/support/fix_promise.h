@@ -72,7 +72,18 @@ inline std::optional<std::string> Broken(const std::string& file, const std::str
       line = rest.substr(0, rest.find('\n'));
       rest.remove_prefix(std::min(rest.size(), line.size() + 1));
     } while ((line.empty() || line == "\r") && !rest.empty());
-    separator = line.find(';') != std::string_view::npos ? ';' : '\t';
+    // The one of its separators, and the only one, that reads the file.
+    int readers = 0;
+    for (char c : {';', '\t'}) {
+      if (line.find(c) == std::string_view::npos) continue;
+      std::string swapped = written;
+      for (char& b : swapped) b = b == ',' ? c : b == c ? ',' : b;
+      if (Loaded(swapped)) {
+        separator = c;
+        ++readers;
+      }
+    }
+    if (readers != 1) return "the file is mended, but no one separator reads it";
   }
   auto swap = [separator](std::string s) {
     for (char& c : s) c = c == ',' ? separator : c == separator ? ',' : c;

@@ -187,8 +187,12 @@ class Mender {
 
   bool Take(const csv::Record& record) {
     std::span<const std::string_view> fields = record.Fields();
-    // A record of more fields than are kept cannot be written anew.
-    if (separator != ',' && fields.size() != record.Width()) return false;
+    // A record of more fields than are kept cannot be written anew: where
+    // only finding whether the separator reads the file, it reads on.
+    if (separator != ',' && fields.size() != record.Width()) {
+      tooWide = true;
+      return copier == nullptr;
+    }
     if (separator == ',') {
       std::optional<std::string_view> word = Trimmed(fields[problem::AnswerField]);
       if (!word) return true;
@@ -253,20 +257,25 @@ class Mender {
   bool ended = false;  // the stream was read to its end
   std::optional<std::string> readFailure;
   std::vector<char> otherSeparators;  // that the first line holds
+  bool tooWide = false;               // a record has more fields than are kept
 
  private:
   std::string text, value;
 };
 
 // The mend of the file from start on, read with separator.
+// tooWide, where given, says whether a record has more fields than could be
+// written anew.
 Mended MendAs(platform::Reader& file, std::uint64_t start, std::string_view dropped, char separator,
-              Mends* mends, const Fixes& fixes, std::vector<char>& otherSeparators) {
+              Mends* mends, const Fixes& fixes, std::vector<char>& otherSeparators,
+              bool* tooWide = nullptr) {
   FromOffset records(file, start, separator);
   std::unique_ptr<Copier> copier;
   if (mends) copier = std::make_unique<Copier>(file, start, std::string(dropped), *mends);
   Mender mender(copier.get(), separator, fixes);
   csv::Source source(records, problem::MinFields);
   source.Read(mender);
+  if (tooWide) *tooWide = mender.tooWide;
   Mended result;
   if (mender.ended && (!copier || copier->SameToEnd(records.Offset() - start))) {
     result.changed = mender.changed || !dropped.empty() || separator != ',';
@@ -310,15 +319,20 @@ Mended Mend(platform::Reader& file, Mends* mends, const Fixes& fixes) {
   // read with it, where it is the only one that reads the whole file into
   // records of one width: a tab-separated file whose questions hold
   // semicolons is not cut at them.
+  // One that reads it but holds a record too wide to write anew is one that
+  // reads it all the same: the other is then not surely right.
   std::optional<char> only;
+  bool onlyTooWide = false;
   for (char separator : otherSeparators) {
-    Mended tried = MendAs(file, start, dropped, separator, nullptr, fixes, none);
+    bool tooWide = false;
+    Mended tried = MendAs(file, start, dropped, separator, nullptr, fixes, none, &tooWide);
     if (tried.failure && !tried.failure->empty()) return tried;  // the file cannot be read
     if (tried.failure) continue;
     if (only) return mended;  // two would do: neither is surely right
     only = separator;
+    onlyTooWide = tooWide;
   }
-  if (!only) return mended;
+  if (!only || onlyTooWide) return mended;
   return MendAs(file, start, dropped, *only, mends, fixes, none);
 }
 

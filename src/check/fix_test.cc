@@ -106,6 +106,9 @@ TEST(Mend, MendsWhatHasOneRightMendAndLeavesEveryOtherByte) {
       // Too many fields to be written anew.
       {"q;a" + std::string(63, ';') + "\n", "refused"},                            // 65 fields
       {"q;a" + std::string(62, ';') + "\n", "q,a" + std::string(62, ',') + "\n"},  // 64
+      // Semicolons read it, into a record too wide to write anew: tabs are
+      // then not surely right either.
+      {"q\t;a" + std::string(63, ';') + "\n", "refused"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

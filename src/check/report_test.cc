@@ -84,6 +84,26 @@ TEST(Report, EscapesJsonAtEveryPlace) {
 
 // Lines as compilers write them, and JSON Lines, each finding as it comes;
 // a place only where the finding has one.
+// Each byte that text output escapes, and neighbours that it does not, at
+// every place before, across and after the eight bytes looked at once.
+TEST(Report, EscapesTextAtEveryPlace) {
+  const struct {
+    std::string_view raw, escaped;
+  } bytes[] = {
+      {"\\", "\\\\"}, {"\x7F", "\\x7f"},        {"\x01", "\\x01"}, {"\x1F", "\\x1f"},
+      {"\n", "\\n"},  {"\xC2\x85", "\\u0085"},  {"\xE9", "\\xe9"}, {" ", " "},
+      {"~", "~"},     {"\xC3\xA9", "\xC3\xA9"}, {"[", "["},        {"]", "]"},
+  };
+  for (std::size_t at = 0; at < 20; ++at) {
+    for (const auto& [raw, escaped] : bytes) {
+      std::string before(at, 'a');
+      EXPECT_EQ(check::TextName(before + std::string(raw) + "bc"),
+                before + std::string(escaped) + "bc")
+          << at << " " << testing::PrintToString(raw);
+    }
+  }
+}
+
 // A name and a text far longer than the buffer, in every format: each line
 // whole, however the buffer had to grow for it.
 TEST(Report, WritesFindingsLongerThanItsBuffer) {

@@ -28,15 +28,9 @@ OpenResult OpenBeneath(int folder, std::string_view relative, std::string_view s
 }
 
 OpenResult OpenEntry(int folder, const std::string& name, std::string_view shown) {
-  OpenResult opened =
-      OpenAt(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0, "open", shown);
-  // Reads wait as they would have: a regular file never makes them wait,
-  // and anything else is refused once it is seen for what it is.
-  if (!opened.error) {
-    int flags = fcntl(opened.fd.Get(), F_GETFL);
-    if (flags >= 0) (void)fcntl(opened.fd.Get(), F_SETFL, flags & ~O_NONBLOCK);
-  }
-  return opened;
+  // Non-blocking it stays: a regular file's reads never wait, so that
+  // changes nothing for the one kind of file read from here.
+  return OpenAt(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0, "open", shown);
 }
 
 Entries ListFolder(int folder, std::string_view shown) {

@@ -27,8 +27,8 @@ namespace platform {
 [[nodiscard]] OpenResult OpenBeneath(int folder, std::string_view relative, std::string_view shown);
 
 // Opens the entry name of folder for reading, not through a symbolic link
-// and without waiting for a writer where it is a FIFO. shown names it in
-// the error's text.
+// and without waiting for a writer where it is a FIFO: non-blocking, which
+// only a regular file's reads may be. shown names it in the error's text.
 [[nodiscard]] OpenResult OpenEntry(int folder, const std::string& name, std::string_view shown);
 
 // An entry of a folder, as it was when the folder was read.

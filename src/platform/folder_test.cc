@@ -64,13 +64,12 @@ TEST_F(Folder, OpensAFolderBeneathOnlyThroughRealFolders) {
   EXPECT_EQ(platform::OpenFolder((dir / "a" / "b" / "f.csv").string()).code, ENOTDIR);
 }
 
-// A FIFO is opened without waiting for a writer, and a read of it then
-// waits as any read does.
+// A FIFO is opened without waiting for a writer: this test would hang
+// otherwise.
 TEST_F(Folder, OpensAFifoWithoutWaiting) {
   ASSERT_EQ(mkfifo((dir / "fifo.csv").c_str(), 0600), 0);
   platform::OpenResult fifo = platform::OpenEntry(folder.fd.Get(), "fifo.csv", "fifo.csv");
-  ASSERT_FALSE(fifo.error);
-  EXPECT_EQ(fcntl(fifo.fd.Get(), F_GETFL) & O_NONBLOCK, 0);
+  EXPECT_FALSE(fifo.error);
 }
 
 // Each entry with its kind, as it is, links not followed.

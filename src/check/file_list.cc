@@ -58,6 +58,22 @@ void Judge(OpenedFile& opened, const std::string& shown, bool mustBeRegular, boo
   }
 }
 
+// The entry name of folder opened and judged, as a file listed must be
+// where it is to be rewritten or was found in a folder: regular.
+OpenedFile OpenedIn(platform::Descriptor folder, std::string name, const ListedFile& file) {
+  OpenedFile opened;
+  opened.folder = std::move(folder);
+  opened.name = std::move(name);
+  platform::OpenResult read = platform::OpenEntry(opened.folder.Get(), opened.name, file.shown);
+  if (read.error) {
+    opened.error = std::move(read.error);
+    return opened;
+  }
+  opened.fd = std::move(read.fd);
+  Judge(opened, file.shown, true, file.root != nullptr);
+  return opened;
+}
+
 }  // namespace
 
 void FileList::Add(const std::string& arg) {
@@ -162,9 +178,7 @@ OpenedFile FileList::Open(const ListedFile& file, bool forRewriting) {
       opened.error = std::move(held.error);
       return opened;
     }
-    opened.folder = std::move(held.fd);
-    opened.name = file.inside.substr(slash + 1);
-    return Reopen(file, opened);
+    return OpenedIn(std::move(held.fd), file.inside.substr(slash + 1), file);
   }
   if (!forRewriting) {
     platform::OpenResult read = platform::OpenForReading(file.shown);
@@ -188,36 +202,18 @@ OpenedFile FileList::Open(const ListedFile& file, bool forRewriting) {
     opened.error = std::move(held.error);
     return opened;
   }
-  opened.folder = std::move(held.fd);
-  opened.name = path->substr(slash + 1);
-  platform::OpenResult read = platform::OpenEntry(opened.folder.Get(), opened.name, file.shown);
-  if (read.error) {
-    opened.error = std::move(read.error);
-    return opened;
-  }
-  opened.fd = std::move(read.fd);
-  Judge(opened, file.shown, true, false);
-  return opened;
+  return OpenedIn(std::move(held.fd), path->substr(slash + 1), file);
 }
 
 OpenedFile FileList::Reopen(const ListedFile& file, const OpenedFile& opened) {
-  OpenedFile again;
   platform::OpenResult copy =
       platform::OpenAt(opened.folder.Get(), ".", O_RDONLY | O_DIRECTORY, 0, "open", file.shown);
   if (copy.error) {
-    again.error = std::move(copy.error);
-    return again;
+    OpenedFile failed;
+    failed.error = std::move(copy.error);
+    return failed;
   }
-  again.folder = std::move(copy.fd);
-  again.name = opened.name;
-  platform::OpenResult read = platform::OpenEntry(again.folder.Get(), again.name, file.shown);
-  if (read.error) {
-    again.error = std::move(read.error);
-    return again;
-  }
-  again.fd = std::move(read.fd);
-  Judge(again, file.shown, true, file.root != nullptr);
-  return again;
+  return OpenedIn(std::move(copy.fd), opened.name, file);
 }
 
 }  // namespace check

@@ -13,8 +13,9 @@ OpenResult OpenFolder(const std::string& path) {
 }
 
 OpenResult OpenBeneath(int folder, std::string_view relative, std::string_view shown) {
-  OpenResult at = OpenAt(folder, ".", O_RDONLY | O_DIRECTORY, 0, "open", shown);
-  while (!at.error && !relative.empty()) {
+  OpenResult at;
+  int from = folder;
+  while (!relative.empty()) {
     std::size_t slash = relative.find('/');
     std::string name(relative.substr(0, slash));
     relative.remove_prefix(slash == std::string_view::npos ? relative.size() : slash + 1);
@@ -22,8 +23,12 @@ OpenResult OpenBeneath(int folder, std::string_view relative, std::string_view s
     // ".." would climb out, and a link may lead anywhere: neither is a step
     // down.
     if (name == "..") return {Descriptor(), ErrorText("open", shown, ELOOP), ELOOP};
-    at = OpenAt(at.fd.Get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0, "open", shown);
+    at = OpenAt(from, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0, "open", shown);
+    if (at.error) return at;
+    from = at.fd.Get();
   }
+  // No step down: a descriptor of folder itself, for the caller to own.
+  if (from == folder) return OpenAt(folder, ".", O_RDONLY | O_DIRECTORY, 0, "open", shown);
   return at;
 }
 

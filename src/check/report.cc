@@ -47,28 +47,42 @@ constexpr auto JsonSpecial = [] {
   return special;
 }();
 
-// The bytes of the eight at p that need more than to be copied: the
-// lowest set bit of the result is the top bit of the first, in the text's
-// order (bits above it may be set wrongly); 0 where none does.
-std::uint64_t JsonSpecials(const char* p) {
+// Whether a byte needs more than to be copied, in text output: a control
+// character, a byte of 0x80 or more (which may begin one of C1's, or be no
+// part of a character) and the backslash.
+constexpr auto TextSpecial = [] {
+  std::array<bool, 256> special{};
+  for (std::size_t c = 0; c < special.size(); ++c) {
+    special[c] = c < 0x20 || c >= 0x7F || c == '\\';
+  }
+  return special;
+}();
+
+// The bytes of the eight at p that are a control character, of 0x80 or
+// more, a backslash, or other: the lowest set bit of the result is the top
+// bit of the first, in the text's order (bits above it may be set
+// wrongly); 0 where none is.
+std::uint64_t SpecialsAmong(const char* p, char other) {
   std::uint64_t w;
   std::memcpy(&w, p, sizeof w);
   if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
   constexpr std::uint64_t ones = 0x0101010101010101, tops = 0x8080808080808080;
   auto zero = [](std::uint64_t x) { return (x - ones) & ~x & tops; };
-  return (w & tops) | ((w - 0x20 * ones) & ~w & tops) | zero(w ^ ('"' * ones)) |
-         zero(w ^ ('\\' * ones));
+  return (w & tops) | ((w - 0x20 * ones) & ~w & tops) |
+         zero(w ^ (static_cast<unsigned char>(other) * ones)) | zero(w ^ ('\\' * ones));
 }
 
-// The bytes of s before its first that needs more than to be copied.
-std::size_t JsonPlain(std::string_view s) {
+// The bytes of s before its first that special marks, found eight at a
+// time where SpecialsAmong(..., other) finds the same bytes: JSON's other
+// is the quote, text's DEL.
+std::size_t PlainPrefix(std::string_view s, char other, const std::array<bool, 256>& special) {
   std::size_t plain = 0;
   for (; plain + 8 <= s.size(); plain += 8) {
-    if (std::uint64_t m = JsonSpecials(s.data() + plain)) {
+    if (std::uint64_t m = SpecialsAmong(s.data() + plain, other)) {
       return plain + static_cast<std::size_t>(std::countr_zero(m)) / 8;
     }
   }
-  while (plain < s.size() && !JsonSpecial[static_cast<unsigned char>(s[plain])]) ++plain;
+  while (plain < s.size() && !special[static_cast<unsigned char>(s[plain])]) ++plain;
   return plain;
 }
 
@@ -76,7 +90,7 @@ char* JsonEscape(char* at, std::string_view s) {
   static const char hex[] = "0123456789abcdef";
   while (!s.empty()) {
     // The run of bytes that are copied as they stand, at once.
-    std::size_t plain = JsonPlain(s);
+    std::size_t plain = PlainPrefix(s, '"', JsonSpecial);
     std::memcpy(at, s.data(), plain);
     at += plain;
     s.remove_prefix(plain);
@@ -110,22 +124,6 @@ char* JsonEscape(char* at, std::string_view s) {
   return at;
 }
 
-// The bytes of the eight at p that text output escapes (a control
-// character, a byte of 0x80 or more, which may begin one of C1's or be no
-// part of a character, and the backslash), found as JsonSpecials finds its
-// own; 0 where none is.
-std::uint64_t TextSpecials(const char* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, sizeof w);
-  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
-  constexpr std::uint64_t ones = 0x0101010101010101, tops = 0x8080808080808080;
-  auto zero = [](std::uint64_t x) { return (x - ones) & ~x & tops; };
-  return (w & tops) | ((w - 0x20 * ones) & ~w & tops) | zero(w ^ (0x7F * ones)) |
-         zero(w ^ ('\\' * ones));
-}
-
-bool TextPlain(unsigned char c) { return c >= 0x20 && c < 0x7F && c != '\\'; }
-
 // Writes s at at as text output shows it (TextName); at most four bytes a
 // byte. Returns the end. Runs that need no escape, nearly all of a text,
 // are found eight bytes at a time and copied at once.
@@ -137,14 +135,7 @@ char* TextEscape(char* at, std::string_view s) {
     *at++ = hex[c & 0xF];
   };
   while (!s.empty()) {
-    std::size_t plain = 0;
-    for (; plain + 8 <= s.size(); plain += 8) {
-      if (std::uint64_t m = TextSpecials(s.data() + plain)) {
-        plain += static_cast<std::size_t>(std::countr_zero(m)) / 8;
-        break;
-      }
-    }
-    while (plain < s.size() && TextPlain(static_cast<unsigned char>(s[plain]))) ++plain;
+    std::size_t plain = PlainPrefix(s, '\x7F', TextSpecial);
     at = Append(at, s.substr(0, plain));
     s.remove_prefix(plain);
     if (s.empty()) break;

@@ -10,23 +10,23 @@
 #include <thread>
 #include <vector>
 
+#include "support/scratch_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 // A folder of its own for each test, the working folder while it runs.
-class FileList : public testing::Test {
+class FileList : public test_support::ScratchFolder {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/file_list_test.XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir = name;
+    ScratchFolder::SetUp();
     was = fs::current_path();
     fs::current_path(dir);
   }
   void TearDown() override {
     fs::current_path(was);
-    fs::remove_all(dir);
+    ScratchFolder::TearDown();
   }
   static void Write(const std::string& name, const std::string& text = "q,a\n") {
     std::ofstream(name, std::ios::binary) << text;
@@ -46,7 +46,7 @@ class FileList : public testing::Test {
     return shown;
   }
 
-  fs::path dir, was;
+  fs::path was;
 };
 
 // Beneath a folder: its *.csv in any case, sorted by path, through links to

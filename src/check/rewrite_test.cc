@@ -8,26 +8,22 @@
 #include <string>
 #include <thread>
 
+#include "support/scratch_folder.h"
 #include "support/streams.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class Rewrite : public testing::Test {
+class Rewrite : public test_support::ScratchFolder {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/rewrite_test.XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir = name;
+    ScratchFolder::SetUp();
     fs::create_directories(dir / "q");
     std::ofstream(dir / "q" / "a.csv", std::ios::binary) << "q, a\n";
     list.Add((dir / "q").string());
     ASSERT_EQ(list.Files().size(), 1U);
   }
-  void TearDown() override { fs::remove_all(dir); }
-
-  fs::path dir;
   check::FileList list;
 };
 

@@ -14,25 +14,22 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-class Folder : public testing::Test {
+class Folder : public test_support::ScratchFolder {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/folder_test.XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir = name;
+    ScratchFolder::SetUp();
     fs::create_directories(dir / "a" / "b");
     std::ofstream(dir / "a" / "b" / "f.csv") << "q,a\n";
     fs::create_directory_symlink("a", dir / "link");
     folder = platform::OpenFolder(dir.string());
     ASSERT_FALSE(folder.error);
   }
-  void TearDown() override { fs::remove_all(dir); }
-
-  fs::path dir;
   platform::OpenResult folder;
 };
 

@@ -17,20 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-// A folder of its own for each test, removed after it.
-class ReplaceFile : public testing::Test {
+class ReplaceFile : public test_support::ScratchFolder {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/replace_test.XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir = name;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   std::string Write(const std::string& name, const std::string& text, mode_t mode = 0644) {
     std::string path = dir / name;
     std::ofstream(path, std::ios::binary) << text;
@@ -78,8 +72,6 @@ class ReplaceFile : public testing::Test {
   static std::function<std::optional<std::string>(platform::Writer&)> Writing(std::string text) {
     return [text](platform::Writer& w) { return w.Write(text); };
   }
-
-  fs::path dir;
 };
 
 TEST_F(ReplaceFile, ReplacesTheFileKeepingItsPermissionsAndLeavesNothingBeside) {

@@ -42,24 +42,9 @@ std::optional<std::pair<dev_t, ino_t>> IdentityOf(const std::string& path) {
   return std::pair(st.st_dev, st.st_ino);
 }
 
-// Takes the state of what opened holds; for a file that must be regular,
-// says where it is not.
-void Judge(OpenedFile& opened, const std::string& shown, bool mustBeRegular, bool found) {
-  if (fstat(opened.fd.Get(), &opened.state) != 0) {
-    opened.error = platform::ErrorText("stat", shown, errno);
-    return;
-  }
-  if (!mustBeRegular || S_ISREG(opened.state.st_mode)) return;
-  std::string kind(platform::KindOf(opened.state.st_mode));
-  if (found) {
-    opened.skipped = "not read: it is " + kind + ", not a regular file";
-  } else {
-    opened.error = "--fix rewrites regular files only, and " + shown + " is " + kind;
-  }
-}
-
-// The entry name of folder opened and judged, as a file listed must be
-// where it is to be rewritten or was found in a folder: regular.
+// The entry name of folder opened and judged on what was opened: as a file
+// listed must be where it is to be rewritten or was found in a folder,
+// regular; where it is not, a note for a file found, an error for one named.
 OpenedFile OpenedIn(platform::Descriptor folder, std::string name, const ListedFile& file) {
   OpenedFile opened;
   opened.folder = std::move(folder);
@@ -70,7 +55,17 @@ OpenedFile OpenedIn(platform::Descriptor folder, std::string name, const ListedF
     return opened;
   }
   opened.fd = std::move(read.fd);
-  Judge(opened, file.shown, true, file.root != nullptr);
+  if (fstat(opened.fd.Get(), &opened.state) != 0) {
+    opened.error = platform::ErrorText("stat", file.shown, errno);
+    return opened;
+  }
+  if (S_ISREG(opened.state.st_mode)) return opened;
+  std::string kind(platform::KindOf(opened.state.st_mode));
+  if (file.root) {
+    opened.skipped = "not read: it is " + kind + ", not a regular file";
+  } else {
+    opened.error = "--fix rewrites regular files only, and " + file.shown + " is " + kind;
+  }
   return opened;
 }
 
@@ -187,7 +182,6 @@ OpenedFile FileList::Open(const ListedFile& file, bool forRewriting) {
       return opened;
     }
     opened.fd = std::move(read.fd);
-    Judge(opened, file.shown, false, false);
     return opened;
   }
   // A file named to be rewritten: what its name leads to, once.

@@ -43,7 +43,7 @@ struct OpenedFile {
   platform::Descriptor fd;
   platform::Descriptor folder;  // -1 where not held
   std::string name;
-  struct stat state {};
+  struct stat state {};  // as fstat gave it, where opened through its folder
   // It could not be opened (an error's text), or was found no regular file
   // where one was needed (a note's text, for a file found in a folder; for a
   // file named, an error's).

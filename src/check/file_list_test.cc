@@ -166,7 +166,9 @@ TEST_F(FileList, OpensANamedFileToBeRewrittenOnlyWhereItIsRegular) {
   check::OpenedFile read = check::FileList::Open(list.Files()[0], false);
   feed.join();
   EXPECT_FALSE(read.error);
-  EXPECT_TRUE(S_ISFIFO(read.state.st_mode));
+  struct stat st {};
+  ASSERT_EQ(fstat(read.fd.Get(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 }  // namespace

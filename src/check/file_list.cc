@@ -135,7 +135,9 @@ void FileList::Walk(int folder, const std::string& path, Found& found) {
     Identity identity = std::pair(entry.device, entry.inode);
     if (entry.kind == platform::Entry::Kind::Link) {
       // A link is followed where it leads to a file beneath the folder, and
-      // that file is then reached as any other beneath it.
+      // that file is then reached, and named, as any other beneath it: the
+      // check, the fix and the diff all speak of the file itself, which
+      // patch mends where it would refuse a link.
       std::optional<std::string> target = Resolved(rootPath + inside);
       struct stat st {};
       if (!target || !target->starts_with(rootPath) || stat(target->c_str(), &st) != 0 ||
@@ -143,6 +145,7 @@ void FileList::Walk(int folder, const std::string& path, Found& found) {
         continue;
       }
       file.inside = target->substr(rootPath.size());
+      file.shown = Joined(shownRoot, file.inside);
       identity = std::pair(st.st_dev, st.st_ino);
     } else {
       file.inside = inside;

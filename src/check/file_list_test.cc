@@ -50,8 +50,8 @@ class FileList : public test_support::ScratchFolder {
 };
 
 // Beneath a folder: its *.csv in any case, sorted by path, through links to
-// files that stay inside it, never through a link to a folder; each file
-// once, however it is named.
+// files that stay inside it (named as those files), never through a link to
+// a folder; each file once, however it is named.
 TEST_F(FileList, ListsTheProblemFilesBeneathAFolderOnce) {
   fs::create_directories("q/sub");
   fs::create_directories("outside");
@@ -75,11 +75,12 @@ TEST_F(FileList, ListsTheProblemFilesBeneathAFolderOnce) {
   list.Add("-");
   list.Add("missing.csv");
   list.Add("missing.csv");
-  EXPECT_EQ(Listed(list),
-            (std::vector<std::string>{
-                "q/b.csv", "q/alias.csv (real.txt)",
-                "q/fifo.csv (fifo.csv) (skipped: not read: it is a FIFO, not a regular file)",
-                "q/sub/A.CSV (sub/A.CSV)", "-", "missing.csv"}));
+  EXPECT_EQ(
+      Listed(list),
+      (std::vector<std::string>{
+          "q/b.csv", "q/fifo.csv (fifo.csv) (skipped: not read: it is a FIFO, not a regular file)",
+          "q/real.txt (real.txt)",  // through q/alias.csv, named as the file itself
+          "q/sub/A.CSV (sub/A.CSV)", "-", "missing.csv"}));
 }
 
 TEST_F(FileList, ListsAFolderOfNoProblemFileAndOneThatCannotBeRead) {

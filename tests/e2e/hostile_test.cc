@@ -108,11 +108,8 @@ TEST_F(Hostile, ADiffAppliesToTheFileItNamesAndNoOther) {
       "\x1B[2Jclear.csv",
   };
   for (const char* tool : {"/usr/bin/patch", "/usr/bin/git"}) {
-    for (const std::string& name : names) {
-      SCOPED_TRACE(std::string(tool) + " " + testing::PrintToString(name));
-      fs::remove_all(dir + "/quizzes");
-      fs::create_directories(dir + "/quizzes");
-      Write("quizzes/" + name, "q;a\nr;b\n");
+    // The diff of the folder, applied by the tool; its run.
+    auto diffApplied = [&] {
       Result diff = Check({"--diff", "quizzes"});
       EXPECT_EQ(diff.status, 1) << diff.err;
       Write("fixes.diff", diff.out);
@@ -124,10 +121,27 @@ TEST_F(Hostile, ADiffAppliesToTheFileItNamesAndNoOther) {
       apply.cwd = dir;
       Result applied = e2e::Run(apply);
       EXPECT_EQ(applied.status, 0) << applied.out << applied.err << diff.out;
+      return diff;
+    };
+    for (const std::string& name : names) {
+      SCOPED_TRACE(std::string(tool) + " " + testing::PrintToString(name));
+      fs::remove_all(dir + "/quizzes");
+      fs::create_directories(dir + "/quizzes");
+      Write("quizzes/" + name, "q;a\nr;b\n");
+      diffApplied();
       EXPECT_EQ(Read("Makefile"), "all:\n");
       EXPECT_EQ(Read("quizzes/" + name), "q,a\nr,b\n");
       EXPECT_EQ(Count("quizzes"), 1U);
     }
+    // Through a link in the folder: the diff names the file it leads to,
+    // which the tool mends, and the link stays.
+    fs::remove_all(dir + "/quizzes");
+    fs::create_directories(dir + "/quizzes/inner");
+    Write("quizzes/inner/real.csv", "q;a\nr;b\n");
+    fs::create_symlink("inner/real.csv", dir + "/quizzes/b.csv");
+    EXPECT_TRUE(diffApplied().out.starts_with("--- quizzes/inner/real.csv\n"));
+    EXPECT_EQ(Read("quizzes/inner/real.csv"), "q,a\nr,b\n");
+    EXPECT_TRUE(fs::is_symlink(dir + "/quizzes/b.csv"));
   }
 }
 

@@ -11,6 +11,7 @@
 #include "check/report.h"
 #include "platform/io.h"
 #include "platform/replace.h"
+#include "utf8/utf8.h"
 
 namespace check {
 namespace {
@@ -48,18 +49,19 @@ int Say(platform::Writer& err, const std::string& why, int status) {
 std::string ForTerminal(std::string_view text) {
   static const char hex[] = "0123456789abcdef";
   std::string shown;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    auto b = static_cast<unsigned char>(text[i]);
+  while (!text.empty()) {
+    auto b = static_cast<unsigned char>(text[0]);
+    std::size_t size = 1;
     if ((b < 0x20 && b != '\t' && b != '\n') || b == 0x7F) {
       shown.append("\\x").append(1, hex[b >> 4]).append(1, hex[b & 0xF]);
-    } else if (b == 0xC2 && i + 1 < text.size() &&
-               static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-      auto c = static_cast<unsigned char>(text[++i]);
-      shown.append("\\u00").append(1, hex[c >> 4]).append(1, hex[c & 0xF]);
+    } else if (utf8::Rune r = utf8::Decode(text); r.value >= 0x80 && r.value <= 0x9F) {
+      size = r.size;
+      shown.append("\\u00").append(1, hex[r.value >> 4]).append(1, hex[r.value & 0xF]);
     } else {
-      shown += static_cast<char>(b);
+      size = r.size;
+      shown.append(text.substr(0, size));
     }
+    text.remove_prefix(size);
   }
   return shown;
 }

@@ -320,15 +320,16 @@ TEST_F(FixProgram, ShowsTheMendsOfAPipeNamedAsAFile) {
 // On a terminal, a file's escape sequences are shown, not obeyed; through a
 // pipe, the diff is the file's bytes, as patch needs them.
 TEST_F(FixProgram, ShowsTheControlCharactersOfADiffOnATerminal) {
-  Write("esc.csv", "\x1B[2Jq\t\x07\xC2\x9B\xC2\x80\xC2\x9F\xC2\xA0\x7F, a\n");
+  Write("esc.csv", "\x1B[2Jq\t\x07\xC2\x9B\xC2\x80\xC2\x9F\xC2\xA0\x7F\xC2Z, a\n");
   e2e::Terminal t({"--diff", "esc.csv"}, dir, "", e2e::CheckProgram());
   Result r = t.Finish();
   EXPECT_TRUE(r.out.starts_with("--- esc.csv\r\n+++ esc.csv\r\n")) << r.out;
-  EXPECT_NE(r.out.find("-\\x1b[2Jq\t\\x07\\u009b\\u0080\\u009f\xC2\xA0\\x7f, a"), std::string::npos)
+  EXPECT_NE(r.out.find("-\\x1b[2Jq\t\\x07\\u009b\\u0080\\u009f\xC2\xA0\\x7f\xC2Z, a"),
+            std::string::npos)
       << r.out;
   EXPECT_EQ(r.out.find('\x1B'), std::string::npos);
   EXPECT_NE(Check({"--diff", "esc.csv"})
-                .out.find("-\x1B[2Jq\t\x07\xC2\x9B\xC2\x80\xC2\x9F\xC2\xA0\x7F, a\n"),
+                .out.find("-\x1B[2Jq\t\x07\xC2\x9B\xC2\x80\xC2\x9F\xC2\xA0\x7F\xC2Z, a\n"),
             std::string::npos);
 }
 

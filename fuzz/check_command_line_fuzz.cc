@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "check/command_line.h"
+#include "check_cli/command_line.h"
 
 namespace {
 
@@ -30,17 +30,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     at = end + 1;
   }
   std::vector<std::string_view> args(words.begin(), words.end());
-  check::CommandLine line = check::ReadCommandLine(args);
+  cli::CommandLine line = cli::ReadCommandLine(args);
 
   Check(static_cast<int>(line.error.has_value()) + static_cast<int>(line.print.has_value()) +
             static_cast<int>(!line.files.empty() && !line.error && !line.print) ==
         1);
   if (line.error) {
     const std::string& e = *line.error;
-    Check(e.starts_with("quiz-check: ") && e.ends_with("\n" + std::string(check::Usage)));
+    Check(e.starts_with("quiz-check: ") && e.ends_with("\n" + std::string(cli::Usage)));
     std::string_view why(e);
     why.remove_prefix(12);
-    why.remove_suffix(check::Usage.size() + 1);
+    why.remove_suffix(cli::Usage.size() + 1);
     Check(std::none_of(why.begin(), why.end(), [](char c) {
       auto b = static_cast<unsigned char>(c);
       return b < 0x20 || b == 0x7F;

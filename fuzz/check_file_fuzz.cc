@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t again = 0;
     for (const problem::Problem& p : loaded.problems) again += !asked.insert(p.question).second;
     std::size_t told = 0;
-    for (const check::Finding& f : findings) told += f.text.starts_with(check::RepeatText);
+    for (const check::Finding& f : findings) told += f.rule == check::Rule::RepeatedQuestion;
     Check(told == again);
   }
 

@@ -22,10 +22,11 @@
 #include <string_view>
 #include <vector>
 
-#include "check/diff.h"
-#include "check/file_list.h"
-#include "check/fix.h"
-#include "check/rewrite.h"
+#include "check_cli/file_list.h"
+#include "check_cli/rewrite.h"
+#include "fix/diff.h"
+#include "fix/fix.h"
+#include "platform/held_text.h"
 #include "support/streams.h"
 
 namespace {
@@ -161,7 +162,11 @@ const std::string& Scratch() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
-  check::Fixes fixes{(data[0] & 1) == 0, (data[0] & 2) == 0, (data[0] & 4) == 0};
+  // The first byte's bits leave rules out, as --ignore does.
+  check::RuleSet kept;
+  kept.Set(check::Rule::ByteOrderMark, (data[0] & 1) == 0);
+  kept.Set(check::Rule::AnswerLeadingBlank, (data[0] & 2) == 0);
+  kept.Set(check::Rule::AnswerTrailingBlank, (data[0] & 4) == 0);
   std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
   std::size_t nul = std::min({rest.find('\0'), rest.size(), std::size_t{100}});
   std::string name = rest.substr(0, nul);
@@ -170,32 +175,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string file = rest.substr(std::min(nul + 1, rest.size()));
 
   // In memory: the mended file, and the diff.
-  check::HeldText held(file, name);
+  using fix::Fixed;
+  platform::HeldText held(file, name);
   test_support::StringWriter written;
-  check::MendedWriter mended(written);
-  check::Mended fixed = check::Mend(held, &mended, fixes);
-  if (!fixed.failure) Check(!mended.Flush());
+  fix::WriterOutput mended(written);
+  Fixed fixed = fix::FixText(held, kept, &mended);
+  if (fixed.outcome == Fixed::Outcome::Changed) Check(!mended.Flush());
   std::string diff;
-  check::UnifiedDiff unified(name, [&](std::string_view hunk) { diff.append(hunk); });
-  check::Mended shown = check::Mend(held, &unified, fixes);
+  fix::UnifiedDiff unified(name, [&](std::string_view hunk) { diff.append(hunk); });
+  Fixed shown = fix::FixText(held, kept, &unified);
   unified.Finish();
-  Check(fixed.failure == shown.failure && fixed.changed == shown.changed);
-  bool changes = !fixed.failure && fixed.changed;
+  Check(fixed.outcome == shown.outcome && fixed.failure == shown.failure);
+  bool changes = fixed.outcome == Fixed::Outcome::Changed;
   if (changes && written.Text() != file) Check(Applied(diff, file, name) == written.Text());
   // A diff cut short by a fault is never shown: the program looks first.
-  if (!fixed.failure && (!fixed.changed || written.Text() == file)) Check(diff.empty());
+  if (!changes || written.Text() == file) Check(diff.empty());
 
   // On the disk: --fix on the folder rewrites the file alone.
   const std::string folder = Scratch() + "/checked";
   for (const std::string& old : Entries(folder)) unlink((folder + "/" + old).c_str());
   std::ofstream(folder + "/" + name, std::ios::binary) << file;
   std::ofstream(folder + "/keep.txt", std::ios::binary) << file;
-  check::FileList list;
+  cli::FileList list;
   list.Add(folder);
   Check(list.Files().size() == 1);
-  check::OpenedFile opened = check::FileList::Open(list.Files()[0], true);
+  cli::OpenedFile opened = cli::FileList::Open(list.Files()[0], true);
   Check(!opened.error && !opened.skipped);
-  check::FixOutcome outcome = check::FixFile(list.Files()[0], opened, fixes);
+  cli::FixOutcome outcome = cli::FixFile(list.Files()[0], opened, kept);
   Check(outcome.rewritten == (changes && !outcome.failure));
   Check(Read(folder + "/" + name) == (outcome.rewritten ? written.Text() : file));
   Check(Read(folder + "/keep.txt") == file);

@@ -1,7 +1,6 @@
 #include "check/check.h"
 
 #include <algorithm>
-#include <array>
 #include <memory>
 #include <new>
 #include <optional>
@@ -11,6 +10,7 @@
 
 #include "check/chunk.h"
 #include "check/decimal.h"
+#include "check/edit.h"
 #include "check/questions.h"
 #include "check/traps.h"
 #include "csv/source.h"
@@ -28,29 +28,38 @@ class Findings {
   explicit Findings(const std::function<void(const Finding&)>& report) : report(report) {}
 
   // Reports a finding of rule at a line from 1 and a column in characters
-  // from 0 (line 0: about the whole stream), of the text of the pieces.
-  template <typename... Pieces>
-  void Add(Rule rule, Place at, const Pieces&... text) {
-    Severity severity = InfoOf(rule).severity;
-    if (severity == Severity::Error) ++summary.errors;
-    if (severity == Severity::Warning) ++summary.warnings;
-    Tell(severity, rule, at, text...);
+  // from 0 (line 0: about the whole stream), its text carrying carried,
+  // with the edit that fixes it, if any.
+  // A fault's fix may be the file read with other separators.
+  void Add(Rule rule, Place at, std::string_view carried = {},
+           const std::optional<Edit>& edit = std::nullopt, std::string_view separators = {}) {
+    const RuleInfo& info = InfoOf(rule);
+    if (info.severity == Severity::Error) ++summary.errors;
+    if (info.severity == Severity::Warning) ++summary.warnings;
+    Start(info.severity, rule, at);
+    AppendText(finding.text, info.text, carried);
+    if (edit) finding.fix.edits.push_back(*edit);
+    finding.fix.separators = separators;
+    report(finding);
   }
   // A note on the finding of rule just reported; not counted.
-  void Note(Rule rule, Place at, std::string_view text) { Tell(Severity::Note, rule, at, text); }
+  void Note(Rule rule, Place at, std::string_view carried) {
+    Start(Severity::Note, rule, at);
+    AppendText(finding.text, InfoOf(rule).note, carried);
+    report(finding);
+  }
 
   Summary summary;
 
  private:
-  template <typename... Pieces>
-  void Tell(Severity severity, Rule rule, Place at, const Pieces&... text) {
+  void Start(Severity severity, Rule rule, Place at) {
     finding.line = at.line;
     finding.column = at.line > 0 ? at.column + 1 : 0;
     finding.severity = severity;
     finding.rule = rule;
     finding.text.clear();
-    (finding.text.append(text), ...);
-    report(finding);
+    finding.fix.edits.clear();
+    finding.fix.separators.clear();
   }
 
   const std::function<void(const Finding&)>& report;
@@ -91,7 +100,7 @@ class Reading {
     }
     if (chunk->count == chunk->questions.size()) {
       chunk->questions.resize(limit);
-      chunk->traps.resize(limit);
+      chunk->found.resize(limit);
     }
     problem::Problem p = problem::New(record.Fields());
     // The text is pointed at its copy once the chunk is whole, and hashed
@@ -104,50 +113,54 @@ class Reading {
                                       record.Offset(problem::QuestionField),     record.Line(),
                                       record.AsWritten(problem::QuestionField),  tooLong};
     if (!tooLong) chunk->texts.append(p.question);
-    std::uint32_t& trapsOf = chunk->traps[chunk->count++];
-    trapsOf = 0;
+    std::uint32_t& foundOf = chunk->found[chunk->count++];
+    foundOf = 0;
     if (!first) {
       std::size_t width = record.Width();
       first = FirstRecord{AreTitles(p.question, p.answer), width,
                           record.FieldPlace(std::min<std::size_t>(2, width - 1))};
       // The stream's first bytes are the first record's, where it starts
       // the stream, not quoted.
-      byteOrderMark =
-          record.Offset(problem::QuestionField) == 0 && p.question.starts_with(ByteOrderMark);
+      if (record.Offset(problem::QuestionField) == 0) marks = Marks(p.question);
     }
     // The places are counted only for a problem that has something to report.
     if (!MayTrap(p.question, p.answer)) return true;
-    if (Traps traps = Inspect(p.question, p.answer); traps.Any()) {
-      TrapsAt& t = chunk->trapsAt.emplace_back();
-      t.traps = traps;
-      if (traps.questionEscape)
-        t.escapeAt = record.PlaceOf(problem::QuestionField, traps.questionEscape->offset);
-      if (traps.questionControl)
-        t.controlAt = record.PlaceOf(problem::QuestionField, traps.questionControl->offset);
-      if (traps.questionNotUtf8) {
-        t.notUtf8At = record.PlaceOf(problem::QuestionField, *traps.questionNotUtf8);
-      }
-      if (traps.answer) t.answerAt = record.FieldPlace(problem::AnswerField);
-      if (traps.answerControl)
-        t.answerControlAt = record.PlaceOf(problem::AnswerField, traps.answerControl->offset);
-      trapsOf = static_cast<std::uint32_t>(chunk->trapsAt.size());
+    found.clear();
+    Inspect(p.question, p.answer, found);
+    for (Found& f : found) {
+      Placed& placed = chunk->placed.emplace_back();
+      placed.rule = f.rule;
+      placed.at = f.offset == Found::AtField ? record.FieldPlace(f.field)
+                                             : record.PlaceOf(f.field, f.offset);
+      placed.carried = std::move(f.carried);
+      if (f.value) placed.edit = ValueEdit(record, f.field, *f.value);
     }
+    foundOf = static_cast<std::uint32_t>(found.size());
     return true;
   }
 
   // Hands on the last chunk, with how the stream ended.
   void End(const csv::Ending& ending) {
-    if (!first) byteOrderMark = ending.head.starts_with(ByteOrderMark);
+    if (!first) marks = Marks(ending.head);
     chunk->ending = Ended(ending);
     Close(*chunk);
     hand(*chunk);
   }
 
  private:
+  // The bytes of the byte-order marks that text, the stream's start, starts
+  // with: every one goes with the fix, since a file saved again by an
+  // editor that adds one may have two.
+  static std::size_t Marks(std::string_view text) {
+    std::size_t marks = 0;
+    while (text.substr(marks).starts_with(ByteOrderMark)) marks += ByteOrderMark.size();
+    return marks;
+  }
+
   static void Clear(Chunk& chunk) {
     chunk.count = 0;
     chunk.texts.clear();
-    chunk.trapsAt.clear();
+    chunk.placed.clear();
     chunk.ending.reset();
   }
 
@@ -161,7 +174,7 @@ class Reading {
       text += q.text.size();
     }
     chunk.first = first;
-    chunk.byteOrderMark = byteOrderMark;
+    chunk.marks = marks;
   }
 
   // The fault that ends the stream, or the failure to read it; and, for a
@@ -171,7 +184,7 @@ class Reading {
     Ending ending;
     if (end.kind == csv::Ending::Kind::End) return ending;
     ending.fault = true;
-    ending.text = end.text;
+    ending.carried = end.text;
     if (end.kind != csv::Ending::Kind::Fault) return ending;
     ending.at = end.at;
     switch (*end.fault) {
@@ -184,16 +197,17 @@ class Reading {
         // the slip is, and a note where the quiz says.
         ending.rule = Rule::QuotedField;
         ending.noteAt = ending.at;
-        ending.note = UnclosedText;
         ending.at = end.record.Places().back();
         return ending;
     }
     // A first record too narrow has one field.
     if (end.fault != csv::Fault::FieldCount || !end.firstRecord) return ending;
     std::string_view field = end.record.Fields()[0];
-    if (std::optional<std::size_t> separator = OtherSeparator(field)) {
-      ending.noteAt = end.record.PlaceOf(0, *separator);
-      ending.note = SeparatorText(field[*separator]);
+    ending.separators = OtherSeparators(field);
+    if (!ending.separators.empty()) {
+      char c = ending.separators[0];
+      ending.noteAt = end.record.PlaceOf(0, field.find(c));
+      ending.noteCarried = SeparatorName(c);
     }
     return ending;
   }
@@ -205,7 +219,8 @@ class Reading {
   std::size_t limit = 1024;  // problems in the chunk being filled, at most
   std::size_t handed = 0;    // chunks
   std::optional<FirstRecord> first;
-  bool byteOrderMark = false;
+  std::size_t marks = 0;
+  std::vector<Found> found;  // of the problem being taken
 };
 
 // Looks the questions of each chunk up and reports the findings, in file
@@ -234,23 +249,24 @@ class Reporting {
     }
     if (firstAsked.size() < chunk.count) firstAsked.resize(chunk.count);
     asked.Look({chunk.questions.data(), chunk.count}, {firstAsked.data(), chunk.count});
+    const Placed* placed = chunk.placed.data();
     for (std::size_t i = 0; i < chunk.count; ++i) {
-      std::uint32_t traps = chunk.traps[i];
-      ReportProblem(*chunk.first, {chunk.questions[i].line, 0},
-                    traps > 0 ? &chunk.trapsAt[traps - 1] : nullptr, firstAsked[i]);
+      std::uint32_t found = chunk.found[i];
+      ReportProblem(*chunk.first, {chunk.questions[i].line, 0}, {placed, found}, firstAsked[i]);
+      placed += found;
     }
     if (asked.Unreadable() && !changeReported) {
       changeReported = true;
-      findings.Add(Rule::FileChanged, {0, 0}, ChangedText);
+      findings.Add(Rule::FileChanged, {0, 0});
     }
     if (!chunk.ending) return;
     const Ending& ending = *chunk.ending;
     if (!ending.fault) {
-      if (findings.summary.problems == 0) findings.Add(Rule::NoProblems, {1, 0}, NoProblemsText);
+      if (findings.summary.problems == 0) findings.Add(Rule::NoProblems, {1, 0});
       return;
     }
-    findings.Add(ending.rule, ending.at, ending.text);
-    if (ending.noteAt) findings.Note(ending.rule, *ending.noteAt, ending.note);
+    findings.Add(ending.rule, ending.at, ending.carried, std::nullopt, ending.separators);
+    if (ending.noteAt) findings.Note(ending.rule, *ending.noteAt, ending.noteCarried);
   }
 
   // What was reported so far, counted.
@@ -261,60 +277,26 @@ class Reporting {
   void ReportStart(const Chunk& chunk) {
     if (startReported) return;
     startReported = true;
-    if (chunk.byteOrderMark) findings.Add(Rule::ByteOrderMark, {1, 0}, ByteOrderMarkText);
+    if (chunk.marks > 0) findings.Add(Rule::ByteOrderMark, {1, 0}, {}, Edit{0, chunk.marks, {}});
   }
 
-  void ReportProblem(const FirstRecord& first, Place questionAt, const TrapsAt* traps,
+  void ReportProblem(const FirstRecord& first, Place questionAt, std::span<const Placed> found,
                      std::int64_t firstAsked) {
     bool firstProblem = findings.summary.problems++ == 0;
-    if (firstProblem && first.titles) findings.Add(Rule::TitlesRow, questionAt, TitlesText);
+    if (firstProblem && first.titles) findings.Add(Rule::TitlesRow, questionAt);
     if (firstAsked > 0) {
       char digits[20];
       const char* end = Decimal(digits, static_cast<std::uint64_t>(firstAsked));
-      findings.Add(Rule::RepeatedQuestion, questionAt, RepeatText,
+      findings.Add(Rule::RepeatedQuestion, questionAt,
                    std::string_view(digits, static_cast<std::size_t>(end - digits)));
     } else if (firstAsked < 0 && !exhaustionReported) {
       exhaustionReported = true;
-      findings.Add(Rule::MemoryExhausted, questionAt, ExhaustedText);
+      findings.Add(Rule::MemoryExhausted, questionAt);
     }
-    if (traps) ReportTraps(*traps);
+    for (const Placed& f : found) findings.Add(f.rule, f.at, f.carried, f.edit);
     if (firstProblem && first.width > 2) {
-      findings.Add(Rule::ExtraFields, first.widthAt, WidthText(first.width));
+      findings.Add(Rule::ExtraFields, first.widthAt, std::to_string(first.width));
     }
-  }
-
-  // The question's traps in the order they stand in it: its first escape
-  // character, its first other control, its first byte that is not UTF-8;
-  // then the answer's trap or control.
-  void ReportTraps(const TrapsAt& at) {
-    const Traps& t = at.traps;
-    struct InQuestion {
-      std::size_t offset;
-      Rule rule;
-      Place place;
-      std::string text;
-    };
-    std::array<InQuestion, 3> found;
-    std::size_t count = 0;
-    if (t.questionEscape) {
-      found[count++] = {t.questionEscape->offset, Rule::QuestionEscape, at.escapeAt,
-                        QuestionControlText(t.questionEscape->c)};
-    }
-    if (t.questionControl) {
-      found[count++] = {t.questionControl->offset, Rule::QuestionControl, at.controlAt,
-                        QuestionControlText(t.questionControl->c)};
-    }
-    if (t.questionNotUtf8) {
-      found[count++] = {*t.questionNotUtf8, Rule::QuestionNotUtf8, at.notUtf8At,
-                        std::string(QuestionNotUtf8Text)};
-    }
-    std::sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(count),
-              [](const InQuestion& a, const InQuestion& b) { return a.offset < b.offset; });
-    for (std::size_t i = 0; i < count; ++i)
-      findings.Add(found[i].rule, found[i].place, found[i].text);
-    if (t.answer) findings.Add(TrapRule(*t.answer), at.answerAt, TrapText(*t.answer));
-    if (t.answerControl)
-      findings.Add(Rule::AnswerControl, at.answerControlAt, AnswerControlText(t.answerControl->c));
   }
 
   Questions asked;

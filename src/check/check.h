@@ -6,27 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <string>
 
-#include "check/rules.h"
-#include "csv/source.h"
+#include "check/finding.h"
 #include "platform/io.h"
 
 namespace check {
-
-// One finding, at a place in the file: line from 1, column in characters from
-// 1, as compilers count them; line 0 for a finding about the whole stream
-// (it cannot be opened or read). A note says more of the finding before it,
-// and carries its rule. A finding at a place says what it finds in the
-// program's own words, never with a name or the file's bytes: only one about
-// the whole stream may carry those, and text output escapes it.
-struct Finding {
-  std::int64_t line = 0;
-  std::int64_t column = 0;
-  Severity severity = Severity::Warning;
-  Rule rule = Rule::Unreadable;
-  std::string text;
-};
 
 // What a check found in one stream: the problems it read (up to a fault,
 // which ends the reading), and its errors and warnings, notes aside.
@@ -41,7 +25,7 @@ struct Summary {
 // kept to compare later ones with; past that budget, a question of a regular
 // file is read again from the file when a later one may be the same.
 struct Limits {
-  std::size_t block = csv::BlockSize;
+  std::size_t block = std::size_t{1} << 20;  // the reader's own block
   std::size_t keptTexts = std::size_t{16} << 20;
 };
 

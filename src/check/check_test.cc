@@ -188,7 +188,7 @@ TEST(Check, NamesTheRuleOfEachFinding) {
 // A question that is not valid UTF-8 is told at its first stray byte.
 TEST(Check, TellsAQuestionThatIsNotUtf8AtItsFirstStrayByte) {
   Checked got = CheckText("caf\xE9?,yes\n\"\xC3\xA9t\xE9\",x\nok,\xC3\xA9t\xC3\xA9\n");
-  const std::string text = "warning: " + std::string(check::QuestionNotUtf8Text);
+  const std::string text = "warning: " + std::string(check::InfoOf(check::Rule::QuestionNotUtf8).text);
   EXPECT_EQ(got.findings, (std::vector<std::string>{"1:4 " + text, "2:4 " + text}));
   // Among the question's other traps, in the order they stand.
   EXPECT_EQ(
@@ -216,7 +216,7 @@ TEST(Check, ReportsTheFaultThatEndsTheQuizAfterTheTrapsBeforeIt) {
       {"q,a\nx,\"y\nz,",
        {"2:3 error: record on line 2; parse error on line 4, column 0: extraneous or missing \" in "
         "quoted-field",
-        "4:1 note: " + std::string(check::UnclosedText)},
+        "4:1 note: " + std::string(check::InfoOf(check::Rule::QuotedField).note)},
        1},
       {"é,\"ü\"x\n",
        {"1:5 error: parse error on line 1, column 4: extraneous or missing \" in quoted-field"},

@@ -14,19 +14,22 @@
 #include <string>
 #include <vector>
 
+#include "check/finding.h"
 #include "check/questions.h"
 #include "check/rules.h"
-#include "check/traps.h"
 #include "csv/record_reader.h"
 
 namespace check {
 
-// A problem's traps, for the few problems that have any, and their places.
-// Its question, to be looked up, stands beside it in its chunk, and is
-// reported at the start of the line the record starts on.
-struct TrapsAt {
-  Traps traps;
-  csv::Place escapeAt, controlAt, notUtf8At, answerAt, answerControlAt;
+// A finding of a problem's question or answer, at its place, with the
+// edit that fixes it where one does. The problem's question, to be looked
+// up, stands beside it in its chunk, and is reported at the start of the
+// line the record starts on.
+struct Placed {
+  Rule rule;
+  csv::Place at;
+  std::string carried;
+  std::optional<Edit> edit;
 };
 
 // The findings about the file as a whole that are reported at its first
@@ -38,15 +41,17 @@ struct FirstRecord {
 };
 
 // How the stream ended: with its last record, or with a fault or a failure
-// to read it, reported with its text and, for a first line that seems to
-// use another separator than the comma, a note.
+// to read it, reported with what its text carries and, for an unclosed
+// quote or a first line that seems to use another separator than the
+// comma, a note.
 struct Ending {
   bool fault = false;
   Rule rule = Rule::Unreadable;  // of the fault
   csv::Place at{0, 0};           // line 0: a failure of the stream, not of a place in it
-  std::string text;
+  std::string carried;
   std::optional<csv::Place> noteAt;
-  std::string note;
+  std::string noteCarried;
+  std::string separators;  // that may read the file instead, for the fault's fix
 };
 
 // The records read from a stretch of the stream, in file order, with all
@@ -61,12 +66,12 @@ struct Chunk {
   static constexpr std::size_t Size = 16384;
   // The first count of each are the chunk's; room for more beyond.
   std::vector<Questions::Asked> questions;
-  std::vector<std::uint32_t> traps;  // for each, 0 or 1 + the index of its traps
-  std::vector<TrapsAt> trapsAt;
+  std::vector<std::uint32_t> found;  // for each, how many of placed are its
+  std::vector<Placed> placed;        // in file order
   std::string texts;  // the questions' texts, one after another
   std::size_t count = 0;
   std::optional<FirstRecord> first;  // once the first problem is read
-  bool byteOrderMark = false;        // at the stream's start
+  std::size_t marks = 0;             // bytes of byte-order marks at the stream's start
   std::optional<Ending> ending;      // set in the stream's last chunk
 };
 

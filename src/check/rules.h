@@ -2,11 +2,14 @@
 
 // The kinds of finding, each with a name that never changes once published:
 // what a report says each finding is, what `--ignore` and `--select` turn off
-// and on, and what `--explain` explains.
+// and on, and what `--explain` explains. Each is one row of rules.inc.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace check {
@@ -14,44 +17,34 @@ namespace check {
 // In this order: the names of severities are looked up by it.
 enum class Severity { Error, Warning, Note };
 
+// Whether a rule's findings carry their fix: always, only some of them (the
+// rule's page says which), or never.
+enum class Fixable : std::uint8_t { No, Always, Sometimes };
+
 enum class Rule : std::uint8_t {
-  // The quiz's own faults, and a file that cannot be checked.
-  FieldCount,
-  BareQuote,
-  QuotedField,
-  Unreadable,
-  FileChanged,
-  // The traps the quiz accepts without a word.
-  ByteOrderMark,
-  NoProblems,
-  TitlesRow,
-  ExtraFields,
-  RepeatedQuestion,
-  QuestionEscape,
-  QuestionControl,
-  EmptyAnswer,
-  BlankAnswer,
-  AnswerLeadingBlank,
-  AnswerTrailingBlank,
-  AnswerWords,
-  AnswerNotUtf8,
-  AnswerControl,
-  MemoryExhausted,
-  QuestionNotUtf8,
-  // A fix that could not be written.
-  FixFailed,
+#define QUIZ_RULE(id, ...) id,
+#include "check/rules.inc"
+#undef QUIZ_RULE
 };
 
-// What a rule is: its name, the severity of its findings, whether a fix
-// mends them, and its page: one line of what it finds, then why that
-// matters, and an example.
+inline constexpr std::size_t RuleCount = 0
+#define QUIZ_RULE(...) +1
+#include "check/rules.inc"
+#undef QUIZ_RULE
+    ;
+
+// What a rule is: its row.
 struct RuleInfo {
   Rule rule;
   std::string_view name;
   Severity severity;
-  bool fixable;
+  Fixable fixable;
   std::string_view summary;
+  std::string_view text;  // of its findings; {} stands for what one carries
+  std::string_view note;  // of its notes, likewise
   std::string_view page;
+
+  [[nodiscard]] bool HasFix() const { return fixable != Fixable::No; }
 };
 
 // Every rule, in the order of the enumeration.
@@ -62,5 +55,22 @@ struct RuleInfo {
 
 // "error", "warning" or "note".
 [[nodiscard]] std::string_view SeverityName(Severity severity);
+
+// Appends a finding's text to into: text, a rule's, with its {} (if it has
+// one) replaced by carried.
+void AppendText(std::string& into, std::string_view text, std::string_view carried);
+
+// A set of rules: those whose findings are kept, say.
+class RuleSet {
+ public:
+  // Every rule, or none.
+  RuleSet() { on.fill(true); }
+  explicit RuleSet(bool every) { on.fill(every); }
+  [[nodiscard]] bool Has(Rule rule) const { return on[static_cast<std::size_t>(rule)]; }
+  void Set(Rule rule, bool in) { on[static_cast<std::size_t>(rule)] = in; }
+
+ private:
+  std::array<bool, RuleCount> on{};
+};
 
 }  // namespace check

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "check/words.h"
+#include "problem/problem.h"
 #include "scan/line_scan.h"
 #include "utf8/utf8.h"
 
@@ -78,13 +79,11 @@ bool MayHoldControlOrNotAscii(std::string_view s) {
       s, [](std::uint64_t w) { return Below(w, 0x20) | Zero(w ^ (0x7F * Ones)) | (w & Tops); });
 }
 
-// The offset of the first byte of s that is not part of a well-formed
-// sequence, or nullopt.
-std::optional<std::size_t> FirstNotUtf8(std::string_view s) {
-  std::size_t at = utf8::FirstIllFormed(s);
-  if (at == s.size()) return std::nullopt;
-  return at;
-}
+// A control character in a text, and the offset of its first byte.
+struct Control {
+  char32_t c;
+  std::size_t offset;
+};
 
 // The first escape character of s, and the first other control (not a
 // blank, unless blanksToo), with their offsets.
@@ -132,19 +131,31 @@ WordScan ScanWords(std::string_view s) {
   return scanned;
 }
 
-// Why no typed line can match answer, or nullopt when one can. A typed
-// answer is one word of valid UTF-8 with the blanks around it dropped.
-std::optional<Trap> Untypeable(std::string_view answer) {
-  if (answer.empty()) return Trap::Empty;
+// Why no typed line can match answer, with the value that mends it where
+// one does: the answer's one word without the blanks around it. nullopt
+// when a typed line can match. A typed answer is one word of valid UTF-8
+// with the blanks around it dropped.
+struct Untypeable {
+  Rule rule;
+  std::optional<std::string_view> word;
+};
+std::optional<Untypeable> Untyped(std::string_view answer) {
+  if (answer.empty()) return Untypeable{Rule::EmptyAnswer, std::nullopt};
   if (PlainAscii(answer, 0x21)) return std::nullopt;  // one word, no blank
   WordScan scanned = ScanWords(answer);
-  if (!scanned.valid) return Trap::NotUtf8;
+  if (!scanned.valid) return Untypeable{Rule::AnswerNotUtf8, std::nullopt};
   const scan::Words& words = scanned.words;
-  if (words.Count() == 0) return Trap::OnlyBlanks;
-  if (words.BlankFirst()) return Trap::BlankFirst;
-  if (words.BlankLast()) return Trap::BlankLast;
-  if (words.Count() > 1) return Trap::Words;
-  return std::nullopt;
+  if (words.Count() == 0) return Untypeable{Rule::BlankAnswer, std::nullopt};
+  if (!words.BlankFirst() && !words.BlankLast()) {
+    if (words.Count() > 1) return Untypeable{Rule::AnswerWords, std::nullopt};
+    return std::nullopt;
+  }
+  // Blanks around one word go; around more, which words were meant is not
+  // known.
+  std::optional<std::string_view> word;
+  if (words.Count() == 1) word = answer.substr(scanned.first, scanned.last - scanned.first);
+  return Untypeable{words.BlankFirst() ? Rule::AnswerLeadingBlank : Rule::AnswerTrailingBlank,
+                    word};
 }
 
 }  // namespace
@@ -153,34 +164,35 @@ bool MayTrap(std::string_view question, std::string_view answer) {
   return answer.empty() || !PlainAscii(answer, 0x21) || MayHoldControlOrNotAscii(question);
 }
 
-Traps Inspect(std::string_view question, std::string_view answer) {
-  Traps traps;
-  if (!MayTrap(question, answer)) return traps;
-  bool plainQuestion = !MayHoldControlOrNotAscii(question);
+void Inspect(std::string_view question, std::string_view answer, std::vector<Found>& found) {
+  if (!MayTrap(question, answer)) return;
+  constexpr std::size_t Q = problem::QuestionField, A = problem::AnswerField;
+  std::size_t first = found.size();
   Controls asked = FindControls(question, true);
-  traps.questionEscape = asked.escape;
-  traps.questionControl = asked.other;
-  if (!plainQuestion) traps.questionNotUtf8 = FirstNotUtf8(question);
-  traps.answer = Untypeable(answer);
-  if (!traps.answer) {
-    // An escape character is one more control a player cannot type.
-    Controls typed = FindControls(answer, false);
-    traps.answerControl = typed.escape;
-    if (typed.other && (!typed.escape || typed.other->offset < typed.escape->offset)) {
-      traps.answerControl = typed.other;
+  if (asked.escape) found.push_back({Rule::QuestionEscape, Q, asked.escape->offset, {}, {}});
+  if (asked.other) {
+    found.push_back({Rule::QuestionControl, Q, asked.other->offset, CodePoint(asked.other->c), {}});
+  }
+  if (MayHoldControlOrNotAscii(question)) {
+    if (std::size_t at = utf8::FirstIllFormed(question); at < question.size()) {
+      found.push_back({Rule::QuestionNotUtf8, Q, at, {}, {}});
     }
   }
-  return traps;
-}
-
-std::optional<std::string_view> WordWithin(std::string_view answer) {
-  if (PlainAscii(answer, 0x21)) return std::nullopt;  // one word, no blank
-  WordScan scanned = ScanWords(answer);
-  const scan::Words& words = scanned.words;
-  if (!scanned.valid || words.Count() != 1 || !(words.BlankFirst() || words.BlankLast())) {
-    return std::nullopt;
+  std::sort(found.begin() + static_cast<std::ptrdiff_t>(first), found.end(),
+            [](const Found& a, const Found& b) { return a.offset < b.offset; });
+  if (std::optional<Untypeable> trap = Untyped(answer)) {
+    std::optional<std::string> value;
+    if (trap->word) value.emplace(*trap->word);
+    found.push_back({trap->rule, A, Found::AtField, {}, std::move(value)});
+    return;
   }
-  return answer.substr(scanned.first, scanned.last - scanned.first);
+  // An escape character is one more control a player cannot type.
+  Controls typed = FindControls(answer, false);
+  std::optional<Control> control = typed.escape;
+  if (typed.other && (!typed.escape || typed.other->offset < typed.escape->offset)) {
+    control = typed.other;
+  }
+  if (control) found.push_back({Rule::AnswerControl, A, control->offset, CodePoint(control->c), {}});
 }
 
 bool AreTitles(std::string_view question, std::string_view answer) {
@@ -195,68 +207,15 @@ bool AreTitles(std::string_view question, std::string_view answer) {
   return is(question, "question") && is(answer, "answer");
 }
 
-std::optional<std::size_t> OtherSeparator(std::string_view field) {
+std::string OtherSeparators(std::string_view field) {
   std::string_view line = field.substr(0, field.find('\n'));
+  std::string separators;
   for (char c : {';', '\t'}) {
-    if (std::size_t at = line.find(c); at != std::string_view::npos) return at;
+    if (line.find(c) != std::string_view::npos) separators += c;
   }
-  return std::nullopt;
+  return separators;
 }
 
-std::string SeparatorText(char c) {
-  return std::string(
-             "the quiz reads fields separated by commas only, and this file seems to be "
-             "separated by ") +
-         (c == ';' ? "semicolons" : "tabs");
-}
-
-std::string QuestionControlText(char32_t c) {
-  if (c == 0x1B) {
-    return "the question holds an escape character (U+001B): asking it sends an escape sequence "
-           "to the player's terminal";
-  }
-  return "the question holds a control character (" + CodePoint(c) +
-         "), which asking it sends to the player's terminal";
-}
-
-std::string_view TrapText(Trap trap) {
-  switch (trap) {
-    case Trap::Empty: return "the answer is empty: no typed answer can match it";
-    case Trap::OnlyBlanks: return "the answer is only blanks: no typed answer can match it";
-    case Trap::BlankFirst:
-      return "the answer starts with a blank, which typed answers lose: no typed answer can "
-             "match it";
-    case Trap::BlankLast:
-      return "the answer ends with a blank, which typed answers lose: no typed answer can match "
-             "it";
-    case Trap::Words:
-      return "the answer is two words or more, and a typed line of two words ends the quiz: no "
-             "typed answer can match it";
-    case Trap::NotUtf8: return "the answer is not valid UTF-8: typing can never produce it";
-  }
-  return {};
-}
-
-Rule TrapRule(Trap trap) {
-  switch (trap) {
-    case Trap::Empty: return Rule::EmptyAnswer;
-    case Trap::OnlyBlanks: return Rule::BlankAnswer;
-    case Trap::BlankFirst: return Rule::AnswerLeadingBlank;
-    case Trap::BlankLast: return Rule::AnswerTrailingBlank;
-    case Trap::Words: return Rule::AnswerWords;
-    case Trap::NotUtf8: return Rule::AnswerNotUtf8;
-  }
-  return Rule::AnswerWords;
-}
-
-std::string AnswerControlText(char32_t c) {
-  return "the answer holds a control character (" + CodePoint(c) +
-         "), which players can hardly type";
-}
-
-std::string WidthText(std::size_t fields) {
-  return "the records have " + std::to_string(fields) +
-         " fields: the quiz ignores every field after the second";
-}
+std::string_view SeparatorName(char c) { return c == ';' ? "semicolons" : "tabs"; }
 
 }  // namespace check

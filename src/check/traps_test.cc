@@ -28,11 +28,12 @@ TEST(Titles, AreQuestionAndAnswerInAnyCase) {
   }
 }
 
-TEST(OtherSeparator, IsTheFirstSemicolonOrElseTheFirstTab) {
-  EXPECT_EQ(check::OtherSeparator("Question;Answer"), 8u);
-  EXPECT_EQ(check::OtherSeparator("a\tb;c"), 3u);
-  EXPECT_EQ(check::OtherSeparator("a\tb"), 1u);
-  EXPECT_EQ(check::OtherSeparator("just one"), std::nullopt);
+// The separators of the first line only, a semicolon before a tab.
+TEST(OtherSeparators, AreTheFirstLinesSemicolonAndTab) {
+  EXPECT_EQ(check::OtherSeparators("Question;Answer"), ";");
+  EXPECT_EQ(check::OtherSeparators("a\tb;c"), ";\t");
+  EXPECT_EQ(check::OtherSeparators("a\tb"), "\t");
+  EXPECT_EQ(check::OtherSeparators("just one\nand;two"), "");
 }
 
 }  // namespace

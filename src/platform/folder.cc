@@ -76,6 +76,11 @@ Entries ListFolder(int folder, std::string_view shown) {
   return listed;
 }
 
+bool NamesOtherThanFile(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
 std::string_view KindOf(mode_t mode) {
   if (S_ISREG(mode)) return "a regular file";
   if (S_ISDIR(mode)) return "a folder";

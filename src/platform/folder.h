@@ -52,4 +52,8 @@ struct Entries {
 // What a file of type mode is, in words ("a FIFO", "a character device").
 [[nodiscard]] std::string_view KindOf(mode_t mode);
 
+// Whether path names something other than a regular file, links followed:
+// false where it is one, or cannot be looked at (opening it will say why).
+[[nodiscard]] bool NamesOtherThanFile(const std::string& path);
+
 }  // namespace platform

@@ -92,6 +92,11 @@ std::optional<ReadResult> FdReader::ReadAt(std::span<char> buf, std::uint64_t of
   }
 }
 
+bool FdReader::ReadsAtOffsets() {
+  struct stat st {};
+  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 std::optional<std::string> FdWriter::Write(std::string_view text) {
   while (!text.empty()) {
     ssize_t n = write(fd, text.data(), text.size());

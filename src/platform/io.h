@@ -41,6 +41,10 @@ class Reader {
     (void)offset;
     return std::nullopt;
   }
+  // Whether the stream is a regular file, or a text like one, which ReadAt
+  // reads at offsets, and which ends where it ends: not a pipe, a terminal
+  // or a device.
+  [[nodiscard]] virtual bool ReadsAtOffsets() { return false; }
   // The name that the stream's error texts carry ("/dev/stdin", a path).
   [[nodiscard]] virtual std::string_view Name() const = 0;
 };
@@ -69,6 +73,7 @@ class FdReader final : public Reader {
   [[nodiscard]] std::optional<std::uint64_t> SizeHint() override;
   [[nodiscard]] std::optional<ReadResult> ReadAt(std::span<char> buf,
                                                  std::uint64_t offset) override;
+  [[nodiscard]] bool ReadsAtOffsets() override;
   [[nodiscard]] std::string_view Name() const override { return name; }
 
  private:

@@ -13,14 +13,17 @@
 #include <vector>
 
 #include "check/check.h"
-#include "check/fix.h"
 #include "check/traps.h"
+#include "fix/fix.h"
+#include "platform/held_text.h"
 #include "problem/load.h"
 
 namespace check::promise {
 
-// A mended file as a whole text.
-struct WholeText final : Mends {
+using platform::HeldText;
+
+// A fixed file as a whole text.
+struct WholeText final : fix::Output {
   void Same(std::string_view bytes) override { text.append(bytes); }
   void Changed(std::string_view before, std::string_view after) override {
     (void)before;
@@ -33,8 +36,9 @@ struct WholeText final : Mends {
 inline std::optional<std::string> MendOf(const std::string& file) {
   HeldText held(file, "f.csv");
   WholeText mended;
-  Mended m = Mend(held, &mended);
-  if (m.failure || !m.changed) return std::nullopt;
+  if (fix::FixText(held, RuleSet(), &mended).outcome != fix::Fixed::Outcome::Changed) {
+    return std::nullopt;
+  }
   return mended.text;
 }
 
@@ -56,9 +60,7 @@ inline std::optional<std::string> Broken(const std::string& file, const std::str
   if (MendOf(mended)) return "the mended file is mended again";
   HeldText held(mended, "f.csv");
   bool fixable = false;
-  Check(held, [&](const Finding& f) {
-    fixable = fixable || f.rule == Rule::ByteOrderMark || f.rule == Rule::FieldCount;
-  });
+  Check(held, [&](const Finding& f) { fixable = fixable || f.fix.Any(); });
   if (fixable) return "the mended file has a finding that a fix mends";
 
   std::string_view unmarked = file;
@@ -94,7 +96,12 @@ inline std::optional<std::string> Broken(const std::string& file, const std::str
   for (auto& [question, answer] : *expected) {
     question = swap(question);
     answer = swap(answer);
-    answer = std::string(WordWithin(answer).value_or(answer));
+    // The answer as its fix has it, where it has one.
+    std::vector<Found> found;
+    Inspect(question, answer, found);
+    for (Found& f : found) {
+      if (f.value && f.field == 1) answer = *f.value;
+    }
   }
   if (Loaded(mended) != expected) return "the quiz loads other problems from the mended file";
   return std::nullopt;

@@ -1,17 +1,17 @@
 #pragma once
 
-// A listed file mended in place: read, mended where it has one right mend,
-// and replaced under its name in its folder; or its mends shown as a diff.
+// A listed file fixed in place: read, fixed where its findings carry fixes,
+// and replaced under its name in its folder; or its fixes shown as a diff.
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "check/file_list.h"
-#include "check/fix.h"
+#include "check/rules.h"
+#include "check_cli/file_list.h"
 #include "platform/io.h"
 
-namespace check {
+namespace cli {
 
 // What a file's fix did: its failure, with the file left as it was; or,
 // once it is rewritten, what could not be kept of it.
@@ -21,13 +21,14 @@ struct FixOutcome {
   bool rewritten = false;
 };
 
-// Mends the file opened for rewriting in place, where it needs mending and
-// the quiz does not refuse it for a fault that no fix mends: the mended text
-// replaces the entry opened, in the folder opened, or nothing does.
+// Fixes the file opened for rewriting in place, where the findings of the
+// rules kept carry fixes and the quiz does not refuse it for a fault that no
+// fix mends: the fixed text replaces the entry opened, in the folder opened,
+// or nothing does.
 [[nodiscard]] FixOutcome FixFile(const ListedFile& file, const OpenedFile& opened,
-                                 const Fixes& fixes);
+                                 const check::RuleSet& kept);
 
-// What showing a file's mends did: status 1 where it would change, 0 where
+// What showing a file's fixes did: status 1 where it would change, 0 where
 // not or where it is not read (a note says why), 2 where it cannot be read;
 // outputFailed where the diff could not be written, which is then told.
 struct Diffed {
@@ -41,7 +42,8 @@ struct Diffed {
 // offsets is. For a terminal, the control characters of the file's lines
 // but the tab are written as escapes (\\xHH, \\u0085), to be seen rather
 // than obeyed; a diff for patch goes to a pipe or a file, byte for byte.
-[[nodiscard]] Diffed DiffFile(const ListedFile& file, const std::string& shown, const Fixes& fixes,
+[[nodiscard]] Diffed DiffFile(const ListedFile& file, const std::string& shown,
+                              const check::RuleSet& kept,
                               platform::Writer& out, platform::Writer& err, bool forTerminal);
 
-}  // namespace check
+}  // namespace cli

@@ -1,4 +1,4 @@
-#include "check/fix.h"
+#include "fix/fix.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +13,19 @@
 #include <vector>
 
 #include "check/check.h"
-#include "check/diff.h"
-#include "check/traps.h"
+#include "fix/diff.h"
+#include "platform/held_text.h"
 #include "problem/load.h"
 #include "support/fix_promise.h"
 #include "support/streams.h"
 
 namespace {
 
+using fix::Fixed;
 using test_support::StringReader;
 
-// A mended file as a whole text, with its changes.
-struct Collected final : check::Mends {
+// A fixed file as a whole text, with its changes.
+struct Collected final : fix::Output {
   void Same(std::string_view bytes) override { text.append(bytes); }
   void Changed(std::string_view before, std::string_view after) override {
     text.append(after);
@@ -34,23 +35,21 @@ struct Collected final : check::Mends {
   std::vector<std::pair<std::string, std::string>> changes;
 };
 
-// The mended text of file, read a few bytes at a time; nullopt where the
-// mend finds nothing to change, and "refused" or the failure where it cannot.
+// The fixed text of file, read a few bytes at a time; nullopt where there
+// is nothing to fix, and "refused" or the failure where it cannot be fixed.
 std::optional<std::string> Mended(const std::string& file) {
   StringReader dry(file, 5);
   dry.WithReadAt();
-  check::Mended needed = check::Mend(dry, nullptr);
+  Fixed needed = fix::FixText(dry, {}, nullptr);
   StringReader r(file, 5);
   r.WithReadAt();
   Collected mends;
-  check::Mended m = check::Mend(r, &mends);
-  EXPECT_EQ(needed.changed, m.changed);
+  Fixed m = fix::FixText(r, {}, &mends);
+  EXPECT_EQ(needed.outcome, m.outcome);
   EXPECT_EQ(needed.failure, m.failure);
-  if (m.failure) return m.failure->empty() ? "refused" : *m.failure;
-  if (!m.changed) {
-    EXPECT_EQ(mends.text, file);
-    return std::nullopt;
-  }
+  if (m.outcome == Fixed::Outcome::Failed) return m.failure;
+  if (m.outcome == Fixed::Outcome::Refused) return "refused";
+  if (m.outcome == Fixed::Outcome::Unchanged) return std::nullopt;
   return mends.text;
 }
 
@@ -116,26 +115,31 @@ TEST(Mend, MendsWhatHasOneRightMendAndLeavesEveryOtherByte) {
   }
 }
 
-// A warning ignored is not mended either.
-TEST(Mend, MakesOnlyTheFixesAskedFor) {
-  const std::string file = "\xEF\xBB\xBFq, a \nr;s,t\n";
+// A finding ignored is not fixed either; one kept is fixed whole: " a " is
+// told as a leading blank, and its fix drops the blanks on both sides.
+TEST(Mend, MakesOnlyTheFixesOfTheFindingsKept) {
+  using check::Rule;
+  const std::string file = "\xEF\xBB\xBFq, a \nr;s,t \n";
   struct Case {
-    check::Fixes fixes;
+    std::vector<Rule> ignored;
     std::optional<std::string> mended;
   };
   const Case cases[] = {
       {{}, "q,a\nr;s,t\n"},
-      {{.byteOrderMark = false}, "\xEF\xBB\xBFq,a\nr;s,t\n"},
-      {{.leadingBlanks = false}, "q, a\nr;s,t\n"},
-      {{.trailingBlanks = false}, "q,a \nr;s,t\n"},
-      {{false, false, false}, std::nullopt},
+      {{Rule::ByteOrderMark}, "\xEF\xBB\xBFq,a\nr;s,t\n"},
+      {{Rule::AnswerLeadingBlank}, "q, a \nr;s,t\n"},
+      {{Rule::AnswerTrailingBlank}, "q,a\nr;s,t \n"},
+      {{Rule::ByteOrderMark, Rule::AnswerLeadingBlank, Rule::AnswerTrailingBlank}, std::nullopt},
   };
   for (const Case& c : cases) {
-    check::HeldText held(file, "f.csv");
+    check::RuleSet kept;
+    for (Rule r : c.ignored) kept.Set(r, false);
+    platform::HeldText held(file, "f.csv");
     check::promise::WholeText mended;
-    check::Mended m = check::Mend(held, &mended, c.fixes);
-    ASSERT_FALSE(m.failure);
-    EXPECT_EQ(m.changed ? std::optional(mended.text) : std::nullopt, c.mended);
+    Fixed m = fix::FixText(held, kept, &mended);
+    ASSERT_NE(m.outcome, Fixed::Outcome::Failed);
+    EXPECT_EQ(m.outcome == Fixed::Outcome::Changed ? std::optional(mended.text) : std::nullopt,
+              c.mended);
   }
 }
 
@@ -172,9 +176,10 @@ class Faulty final : public platform::Reader {
 
 TEST(Mend, SaysWhyAFileCannotBeRead) {
   StringReader inOrder("q, a\n");
-  EXPECT_EQ(check::Mend(inOrder, nullptr).failure, "read test.csv: cannot be read at an offset");
+  EXPECT_EQ(fix::FixText(inOrder, {}, nullptr).failure,
+            "read test.csv: cannot be read at an offset");
 
-  // Whichever read fails, or finds the file shorter than before, the mend
+  // Whichever read fails, or finds the file shorter than before, the fix
   // says so, or was done with the file before.
   const std::string file = "\xEF\xBB\xBFq, a\nr,b \n" + std::string(100000, 's') + ",c\n";
   const std::string mended = "q,a\nr,b\n" + std::string(100000, 's') + ",c\n";
@@ -183,23 +188,25 @@ TEST(Mend, SaysWhyAFileCannotBeRead) {
     for (int goodReads = 0; goodReads < 12; ++goodReads) {
       Faulty r(file, goodReads, fault);
       check::promise::WholeText mends;
-      check::Mended m = check::Mend(r, &mends);
-      if (!m.failure) {
+      Fixed m = fix::FixText(r, {}, &mends);
+      if (m.outcome == Fixed::Outcome::Changed) {
         EXPECT_TRUE(mends.text == mended) << mends.text.size();
         outcomes.insert("mended");
       } else {
-        outcomes.insert(*m.failure);
+        outcomes.insert(m.outcome == Fixed::Outcome::Refused ? "refused" : m.failure);
       }
     }
   }
+  // The file is read once for its fixes, so one cut short is what it then
+  // holds: here, a record of one field, which the quiz refuses. (The
+  // program's rewrite tells a file changed before it is replaced.)
   EXPECT_EQ(outcomes,
-            (std::set<std::string>{"mended", "read f.csv: input/output error",
-                                   "read f.csv: the file changed while it was mended", ""}));
+            (std::set<std::string>{"mended", "read f.csv: input/output error", "refused"}));
 
   std::string held;
   StringReader failing("q,a\n");
   failing.FailAt(2, "read test.csv: input/output error");
-  EXPECT_EQ(check::HeldText::ReadAll(failing, held), "read test.csv: input/output error");
+  EXPECT_EQ(platform::HeldText::ReadAll(failing, held), "read test.csv: input/output error");
 }
 
 TEST(Mend, KeepsItsPromiseOnTheSamplesTheFuzzCorpusAndTheCases) {
@@ -264,7 +271,7 @@ TEST(Mend, MendsTheFindingsOfTheRulesThatSayTheyHaveAFix) {
     SCOPED_TRACE(check::InfoOf(rule).name);
     ASSERT_GT(FindingsOf(file, rule), 0U);
     std::optional<std::string> mended = check::promise::MendOf(file);
-    EXPECT_EQ(mended && FindingsOf(*mended, rule) == 0, check::InfoOf(rule).fixable);
+    EXPECT_EQ(mended && FindingsOf(*mended, rule) == 0, check::InfoOf(rule).HasFix());
   }
 }
 
@@ -272,8 +279,9 @@ std::string DiffOf(const std::string& file, const std::string& name = "f.csv") {
   StringReader r(file);
   r.WithReadAt();
   std::string written;
-  check::UnifiedDiff diff(name, [&](std::string_view hunk) { written.append(hunk); });
-  EXPECT_FALSE(check::Mend(r, &diff).failure);
+  fix::UnifiedDiff diff(name, [&](std::string_view hunk) { written.append(hunk); });
+  EXPECT_EQ(fix::FixText(r, {}, &diff).outcome,
+            file == "q,a\n" ? Fixed::Outcome::Unchanged : Fixed::Outcome::Changed);
   diff.Finish();
   EXPECT_EQ(diff.Written(), !written.empty());
   return written;
@@ -334,8 +342,8 @@ TEST(Mend, WritesTheMendedFileInLargePiecesAndStopsAtAFailure) {
   StringReader r(file);
   r.WithReadAt();
   test_support::StringWriter out;
-  check::MendedWriter mended(out);
-  ASSERT_FALSE(check::Mend(r, &mended).failure);
+  fix::WriterOutput mended(out);
+  ASSERT_EQ(fix::FixText(r, {}, &mended).outcome, Fixed::Outcome::Changed);
   EXPECT_EQ(mended.Flush(), std::nullopt);
   EXPECT_EQ(out.Text().size(), file.size() - 100000);
   EXPECT_LT(out.Writes().size(), 20U);
@@ -343,8 +351,8 @@ TEST(Mend, WritesTheMendedFileInLargePiecesAndStopsAtAFailure) {
   StringReader again(file);
   again.WithReadAt();
   test_support::StringWriter full("write f.csv: no space left on device");
-  check::MendedWriter failed(full);
-  ASSERT_FALSE(check::Mend(again, &failed).failure);
+  fix::WriterOutput failed(full);
+  ASSERT_EQ(fix::FixText(again, {}, &failed).outcome, Fixed::Outcome::Changed);
   EXPECT_EQ(failed.Flush(), "write f.csv: no space left on device");
   EXPECT_EQ(full.Attempts(), 1U);
 }

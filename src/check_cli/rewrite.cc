@@ -1,46 +1,53 @@
-#include "check/rewrite.h"
+#include "check_cli/rewrite.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <memory>
 #include <new>
 #include <utility>
 
-#include "check/diff.h"
-#include "check/report.h"
+#include "fix/diff.h"
+#include "fix/fix.h"
+#include "platform/held_text.h"
 #include "platform/io.h"
 #include "platform/replace.h"
+#include "report/escape.h"
 #include "utf8/utf8.h"
 
-namespace check {
+namespace cli {
 namespace {
 
-// Mends the file in place, where it needs mending and the quiz does not
+using fix::Fixed;
+
+// The failure's text of a fix that could not be made.
+std::string Failure(const Fixed& fixed, const std::string& shown) {
+  if (fixed.outcome == Fixed::Outcome::Refused) return shown + " changed since it was read";
+  return fixed.failure;
+}
+
+// Fixes the file in place, where it needs fixing and the quiz does not
 // refuse it for a fault that no fix mends.
-FixOutcome MendInPlace(const ListedFile& file, const OpenedFile& opened, const Fixes& fixes) {
+FixOutcome FixInPlace(const ListedFile& file, const OpenedFile& opened, const check::RuleSet& kept) {
   platform::FdReader reader(opened.fd.Get(), file.shown);
-  Mended needed = Mend(reader, nullptr, fixes);
-  if (needed.failure && !needed.failure->empty()) return {needed.failure, {}, false};
-  if (needed.failure || !needed.changed) return {};
+  Fixed needed = fix::FixText(reader, kept, nullptr);
+  if (needed.outcome == Fixed::Outcome::Failed) return {needed.failure, {}, false};
+  if (needed.outcome != Fixed::Outcome::Changed) return {};
   platform::Replaced replaced = platform::ReplaceFile(
       opened.folder.Get(), opened.name, opened.fd.Get(), file.shown,
       platform::StateOf(opened.state),
-      [&reader, &fixes](platform::Writer& out) -> std::optional<std::string> {
-        MendedWriter mended(out);
-        if (std::optional<std::string> failure = Mend(reader, &mended, fixes).failure) {
-          if (failure->empty()) return std::string(reader.Name()) + " changed since it was read";
-          return failure;
-        }
-        return mended.Flush();
+      [&](platform::Writer& out) -> std::optional<std::string> {
+        fix::WriterOutput fixed(out);
+        Fixed written = fix::FixText(reader, kept, &fixed);
+        if (written.outcome != Fixed::Outcome::Changed) return Failure(written, file.shown);
+        return fixed.Flush();
       });
   bool rewritten = !replaced.failure;
   return {std::move(replaced.failure), std::move(replaced.notes), rewritten};
 }
 
-// Says on err why a file's mends cannot be shown, or why it is not read.
+// Says on err why a file's fixes cannot be shown, or why it is not read.
 int Say(platform::Writer& err, const std::string& why, int status) {
-  (void)err.Write("quiz-check: " + TextName(why) + "\n");  // the status tells, if this cannot
+  (void)err.Write("quiz-check: " + report::TextName(why) + "\n");  // the status tells, if this cannot
   return status;
 }
 
@@ -66,7 +73,7 @@ std::string ForTerminal(std::string_view text) {
   return shown;
 }
 
-Diffed ShowMends(const ListedFile& file, const std::string& shown, const Fixes& fixes,
+Diffed ShowFixes(const ListedFile& file, const std::string& shown, const check::RuleSet& kept,
                  platform::Writer& out, platform::Writer& err, bool forTerminal) {
   if (file.error) return {Say(err, *file.error, 2)};
   if (file.noProblemFiles || file.skipped) {
@@ -77,43 +84,43 @@ Diffed ShowMends(const ListedFile& file, const std::string& shown, const Fixes& 
   if (!input) opened = FileList::Open(file, false);
   if (opened.error) return {Say(err, *opened.error, 2)};
   if (opened.skipped) return {Say(err, shown + ": " + *opened.skipped, 0)};
-  int fd = input ? STDIN_FILENO : opened.fd.Get();
-  platform::FdReader stream(fd, input ? "/dev/stdin" : file.shown);
+  platform::FdReader stream(input ? STDIN_FILENO : opened.fd.Get(),
+                            input ? "/dev/stdin" : file.shown);
   // A stream that cannot be read at offsets (a pipe) is held in memory, to be
   // read twice.
   platform::Reader* reader = &stream;
-  std::unique_ptr<HeldText> held;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  std::unique_ptr<platform::HeldText> held;
+  if (!stream.ReadsAtOffsets()) {
     std::string text;
-    if (std::optional<std::string> error = HeldText::ReadAll(stream, text)) {
+    if (std::optional<std::string> error = platform::HeldText::ReadAll(stream, text)) {
       return {Say(err, *error, 2)};
     }
-    held = std::make_unique<HeldText>(std::move(text), std::string(stream.Name()));
+    held = std::make_unique<platform::HeldText>(std::move(text), std::string(stream.Name()));
     reader = held.get();
   }
-  Mended needed = Mend(*reader, nullptr, fixes);
-  if (needed.failure && !needed.failure->empty()) return {Say(err, *needed.failure, 2)};
-  if (needed.failure || !needed.changed) return {};
+  Fixed needed = fix::FixText(*reader, kept, nullptr);
+  if (needed.outcome == Fixed::Outcome::Failed) return {Say(err, needed.failure, 2)};
+  if (needed.outcome != Fixed::Outcome::Changed) return {};
   std::optional<std::string> outputFailure;
-  UnifiedDiff diff(shown, [&](std::string_view hunk) {
+  fix::UnifiedDiff diff(shown, [&](std::string_view hunk) {
     if (!outputFailure) outputFailure = out.Write(forTerminal ? ForTerminal(hunk) : hunk);
   });
-  std::optional<std::string> failure = Mend(*reader, &diff, fixes).failure;
-  if (!failure) diff.Finish();
+  Fixed shownFixes = fix::FixText(*reader, kept, &diff);
+  if (shownFixes.outcome == Fixed::Outcome::Changed) diff.Finish();
   if (outputFailure) return {Say(err, *outputFailure, 2), true};
-  if (failure)
-    return {Say(err, failure->empty() ? file.shown + " changed since it was read" : *failure, 2)};
+  if (shownFixes.outcome != Fixed::Outcome::Changed) {
+    return {Say(err, Failure(shownFixes, file.shown), 2)};
+  }
   return {1};
 }
 
 }  // namespace
 
-// A fix whose mend takes more memory than there is (the lines of a change
+// A fix that takes more memory than there is (the lines of a change
 // are held whole) fails as a read does.
-FixOutcome FixFile(const ListedFile& file, const OpenedFile& opened, const Fixes& fixes) {
+FixOutcome FixFile(const ListedFile& file, const OpenedFile& opened, const check::RuleSet& kept) {
   try {
-    return MendInPlace(file, opened, fixes);
+    return FixInPlace(file, opened, kept);
     // GCOVR_EXCL_START: memory cannot be made to run out at a chosen place
   } catch (const std::bad_alloc&) {
     return {platform::ErrorText("read", file.shown, ENOMEM), {}, false};
@@ -121,11 +128,11 @@ FixOutcome FixFile(const ListedFile& file, const OpenedFile& opened, const Fixes
   // GCOVR_EXCL_STOP
 }
 
-// A diff whose mend takes more memory than there is fails as a read does.
-Diffed DiffFile(const ListedFile& file, const std::string& shown, const Fixes& fixes,
+// A diff that takes more memory than there is fails as a read does.
+Diffed DiffFile(const ListedFile& file, const std::string& shown, const check::RuleSet& kept,
                 platform::Writer& out, platform::Writer& err, bool forTerminal) {
   try {
-    return ShowMends(file, shown, fixes, out, err, forTerminal);
+    return ShowFixes(file, shown, kept, out, err, forTerminal);
     // GCOVR_EXCL_START: memory cannot be made to run out at a chosen place
   } catch (const std::bad_alloc&) {
     return {Say(err, platform::ErrorText("read", file.shown, ENOMEM), 2)};
@@ -133,4 +140,4 @@ Diffed DiffFile(const ListedFile& file, const std::string& shown, const Fixes& f
   // GCOVR_EXCL_STOP
 }
 
-}  // namespace check
+}  // namespace cli

@@ -1,4 +1,5 @@
-#include "check/report.h"
+#include "report/format.h"
+#include "report/escape.h"
 
 #include <gtest/gtest.h>
 
@@ -11,25 +12,25 @@ namespace {
 
 // Each format's escaping, byte for byte.
 TEST(Report, EscapesWhatEachFormatMust) {
-  EXPECT_EQ(check::JsonString("plain"), "\"plain\"");
-  EXPECT_EQ(check::JsonString("a\"b\\c\n\x01"), "\"a\\\"b\\\\c\\u000a\\u0001\"");
+  EXPECT_EQ(report::JsonString("plain"), "\"plain\"");
+  EXPECT_EQ(report::JsonString("a\"b\\c\n\x01"), "\"a\\\"b\\\\c\\u000a\\u0001\"");
   // Valid UTF-8 as it stands; a stray byte as its surrogate escape.
-  EXPECT_EQ(check::JsonString("caf\xC3\xA9 caf\xE9 \xF0\x9F\x98\x80"),
+  EXPECT_EQ(report::JsonString("caf\xC3\xA9 caf\xE9 \xF0\x9F\x98\x80"),
             "\"caf\xC3\xA9 caf\\udce9 \xF0\x9F\x98\x80\"");
-  EXPECT_EQ(check::JsonString("\xC3"), "\"\\udcc3\"");
+  EXPECT_EQ(report::JsonString("\xC3"), "\"\\udcc3\"");
   // The replacement character itself is a character like any other.
-  EXPECT_EQ(check::JsonString("\xEF\xBF\xBD"), "\"\xEF\xBF\xBD\"");
+  EXPECT_EQ(report::JsonString("\xEF\xBF\xBD"), "\"\xEF\xBF\xBD\"");
 
-  EXPECT_EQ(check::GithubMessage("50% a:b,c\r\nd"), "50%25 a:b,c%0D%0Ad");
-  EXPECT_EQ(check::GithubProperty("50% a:b,c\r\nd"), "50%25 a%3Ab%2Cc%0D%0Ad");
+  EXPECT_EQ(report::GithubMessage("50% a:b,c\r\nd"), "50%25 a:b,c%0D%0Ad");
+  EXPECT_EQ(report::GithubProperty("50% a:b,c\r\nd"), "50%25 a%3Ab%2Cc%0D%0Ad");
   // Escapes at either end, and none at all.
-  EXPECT_EQ(check::GithubMessage("%x\n"), "%25x%0A");
-  EXPECT_EQ(check::GithubMessage("plain"), "plain");
-  EXPECT_EQ(check::GithubMessage(""), "");
+  EXPECT_EQ(report::GithubMessage("%x\n"), "%25x%0A");
+  EXPECT_EQ(report::GithubMessage("plain"), "plain");
+  EXPECT_EQ(report::GithubMessage(""), "");
   // Every other control character, which the runner would pass on as it is.
-  EXPECT_EQ(check::GithubMessage("\x1B[2J\t\x7F\x1F "), "%1B[2J%09%7F%1F ");
-  EXPECT_EQ(check::GithubMessage(std::string("a\0b", 3)), "a%00b");
-  EXPECT_EQ(check::GithubProperty("\x1B::stop-commands::"), "%1B%3A%3Astop-commands%3A%3A");
+  EXPECT_EQ(report::GithubMessage("\x1B[2J\t\x7F\x1F "), "%1B[2J%09%7F%1F ");
+  EXPECT_EQ(report::GithubMessage(std::string("a\0b", 3)), "a%00b");
+  EXPECT_EQ(report::GithubProperty("\x1B::stop-commands::"), "%1B%3A%3Astop-commands%3A%3A");
 
   // Text: one line, and nothing a terminal takes for a command.
   struct {
@@ -46,11 +47,11 @@ TEST(Report, EscapesWhatEachFormatMust) {
       {"\xC2\x80\xC2\x9F\xC2\x7F", "\\u0080\\u009f\\xc2\\x7f"},  // C1's ends; a lead alone
       {"", ""},
   };
-  for (const auto& t : texts) EXPECT_EQ(check::TextName(t.raw), t.shown) << t.raw;
+  for (const auto& t : texts) EXPECT_EQ(report::TextName(t.raw), t.shown) << t.raw;
 
-  EXPECT_EQ(check::PathUri("dir/f.csv"), "dir/f.csv");
-  EXPECT_EQ(check::PathUri("my quiz #1?.csv"), "my%20quiz%20%231%3F.csv");
-  EXPECT_EQ(check::PathUri("/tmp/caf\xE9.csv"), "file:///tmp/caf%E9.csv");
+  EXPECT_EQ(report::PathUri("dir/f.csv"), "dir/f.csv");
+  EXPECT_EQ(report::PathUri("my quiz #1?.csv"), "my%20quiz%20%231%3F.csv");
+  EXPECT_EQ(report::PathUri("/tmp/caf\xE9.csv"), "file:///tmp/caf%E9.csv");
 }
 
 // Each byte that JSON escapes, and its neighbours that it does not, at every
@@ -75,7 +76,7 @@ TEST(Report, EscapesJsonAtEveryPlace) {
   for (std::size_t at = 0; at < 20; ++at) {
     for (const auto& [raw, escaped] : bytes) {
       std::string before(at, 'a');
-      EXPECT_EQ(check::JsonString(before + std::string(raw) + "bc"),
+      EXPECT_EQ(report::JsonString(before + std::string(raw) + "bc"),
                 "\"" + before + std::string(escaped) + "bc\"")
           << at << " " << testing::PrintToString(raw);
     }
@@ -97,7 +98,7 @@ TEST(Report, EscapesTextAtEveryPlace) {
   for (std::size_t at = 0; at < 20; ++at) {
     for (const auto& [raw, escaped] : bytes) {
       std::string before(at, 'a');
-      EXPECT_EQ(check::TextName(before + std::string(raw) + "bc"),
+      EXPECT_EQ(report::TextName(before + std::string(raw) + "bc"),
                 before + std::string(escaped) + "bc")
           << at << " " << testing::PrintToString(raw);
     }
@@ -108,13 +109,12 @@ TEST(Report, EscapesTextAtEveryPlace) {
 // whole, however the buffer had to grow for it.
 TEST(Report, WritesFindingsLongerThanItsBuffer) {
   const std::string name(100000, 'n'), text(200000, 't');
-  for (check::Format format :
-       {check::Format::Text, check::Format::Json, check::Format::Sarif, check::Format::Github}) {
+  for (const report::FormatInfo& format : report::Formats()) {
     test_support::StringWriter out;
-    check::Report report(format, out, [](const std::string&) { FAIL(); });
+    report::Report report(format, out, [](const std::string&) { FAIL(); });
     report.StartFile(name);
     for (int i = 0; i < 3; ++i) {
-      report.Add({7, 9, check::Severity::Warning, check::Rule::AnswerWords, text});
+      report.Add({7, 9, check::Severity::Warning, check::Rule::AnswerWords, text, {}});
     }
     report.Finish();
     std::string all = out.Text();
@@ -129,30 +129,30 @@ TEST(Report, WritesFindingsLongerThanItsBuffer) {
 
 TEST(Report, WritesEachFindingAsItsFormatHasIt) {
   const check::Finding at{3, 7, check::Severity::Warning, check::Rule::AnswerWords,
-                          "two \"words\""};
-  const check::Finding whole{0, 0, check::Severity::Error, check::Rule::Unreadable, "gone"};
+                          "two \"words\"", {}};
+  const check::Finding whole{0, 0, check::Severity::Error, check::Rule::Unreadable, "gone", {}};
   struct Case {
-    check::Format format;
+    std::string_view format;
     std::string out;
   };
   const Case cases[] = {
-      {check::Format::Text,
+      {"text",
        "f.csv:3:7: warning: two \"words\" [answer-words]\nf.csv: error: gone [unreadable]\n"
        "f.csv: 1 error, 1 warning; the quiz refuses the file (2 problems read before the error)\n"},
-      {check::Format::Json,
+      {"json",
        "{\"type\":\"finding\",\"file\":\"f.csv\",\"line\":3,\"column\":7,\"severity\":\"warning\","
        "\"rule\":\"answer-words\",\"text\":\"two \\\"words\\\"\"}\n"
        "{\"type\":\"finding\",\"file\":\"f.csv\",\"severity\":\"error\",\"rule\":\"unreadable\","
        "\"text\":\"gone\"}\n"
        "{\"type\":\"summary\",\"file\":\"f.csv\",\"problems\":2,\"errors\":1,\"warnings\":1,"
        "\"refused\":true}\n"},
-      {check::Format::Github,
+      {"github",
        "::warning file=f.csv,line=3,col=7,title=answer-words::two \"words\"\n"
        "::error file=f.csv,title=unreadable::gone\n"},
   };
   for (const Case& c : cases) {
     test_support::StringWriter out;
-    check::Report report(c.format, out, [](const std::string&) { FAIL(); });
+    report::Report report(*report::FormatNamed(c.format), out, [](const std::string&) { FAIL(); });
     report.StartFile("f.csv");
     report.Add(at);
     report.Add(whole);
@@ -163,7 +163,7 @@ TEST(Report, WritesEachFindingAsItsFormatHasIt) {
 
   // An error of a file that the quiz takes, such as a fix not written.
   test_support::StringWriter out;
-  check::Report report(check::Format::Text, out, [](const std::string&) { FAIL(); });
+  report::Report report(*report::FormatNamed("text"), out, [](const std::string&) { FAIL(); });
   report.StartFile("f.csv");
   report.Summarize({3, 1, 0, false});
   report.Finish();
@@ -174,13 +174,12 @@ TEST(Report, WritesEachFindingAsItsFormatHasIt) {
 // whole, in every format, across the buffer's edges.
 TEST(Report, WritesFindingsPastManyBuffers) {
   const std::string text = std::string(3000, '"') + "#Z#";
-  for (check::Format format :
-       {check::Format::Text, check::Format::Json, check::Format::Sarif, check::Format::Github}) {
+  for (const report::FormatInfo& format : report::Formats()) {
     test_support::StringWriter out;
-    check::Report report(format, out, [](const std::string&) { FAIL(); });
+    report::Report report(format, out, [](const std::string&) { FAIL(); });
     report.StartFile("f.csv");
     for (int i = 0; i < 200; ++i) {
-      report.Add({i + 1, 1, check::Severity::Warning, check::Rule::AnswerWords, text});
+      report.Add({i + 1, 1, check::Severity::Warning, check::Rule::AnswerWords, text, {}});
     }
     report.Finish();
     const std::string all = out.Text();

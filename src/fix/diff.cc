@@ -1,8 +1,8 @@
-#include "check/diff.h"
+#include "fix/diff.h"
 
 #include <algorithm>
 
-namespace check {
+namespace fix {
 namespace {
 
 // Calls each with every line of text, its line feed included; the last
@@ -167,4 +167,4 @@ void UnifiedDiff::AppendLine(std::string& into, char sign, std::string_view line
   if (!line.ends_with('\n')) into.append("\n\\ No newline at end of file\n");
 }
 
-}  // namespace check
+}  // namespace fix

@@ -1,6 +1,6 @@
 #pragma once
 
-// A unified diff of a file and its mended form, as patch and git apply read
+// A unified diff of a file and its fixed form, as patch and git apply read
 // it: three lines of context around each change.
 
 #include <cstdint>
@@ -9,14 +9,14 @@
 #include <string_view>
 #include <vector>
 
-#include "check/fix.h"
+#include "fix/output.h"
 
-namespace check {
+namespace fix {
 
-// Takes a mended file in order and writes its diff, a hunk at a time, to
+// Takes a fixed file in order and writes its diff, a hunk at a time, to
 // write; nothing at all where nothing changed. Call Finish after the last
 // piece.
-class UnifiedDiff final : public Mends {
+class UnifiedDiff final : public Output {
  public:
   UnifiedDiff(std::string name, std::function<void(std::string_view)> write)
       : name(std::move(name)), write(std::move(write)) {}
@@ -55,4 +55,4 @@ class UnifiedDiff final : public Mends {
   bool headerWritten = false;
 };
 
-}  // namespace check
+}  // namespace fix

@@ -1,4 +1,4 @@
-#include "check/rewrite.h"
+#include "check_cli/rewrite.h"
 
 #include <gtest/gtest.h>
 
@@ -24,13 +24,13 @@ class Rewrite : public test_support::ScratchFolder {
     list.Add((dir / "q").string());
     ASSERT_EQ(list.Files().size(), 1U);
   }
-  check::FileList list;
+  cli::FileList list;
 };
 
 // Written out whole; a writer that fails stops it, and says so.
 TEST_F(Rewrite, ShowsTheMendsOfAFileAndStopsWhereTheyCannotBeWritten) {
   test_support::StringWriter out, err;
-  check::Diffed diffed = check::DiffFile(list.Files()[0], "a.csv", {}, out, err, false);
+  cli::Diffed diffed = cli::DiffFile(list.Files()[0], "a.csv", {}, out, err, false);
   EXPECT_EQ(diffed.status, 1);
   EXPECT_FALSE(diffed.outputFailed);
   EXPECT_EQ(out.Text(), "--- a.csv\n+++ a.csv\n@@ -1 +1 @@\n-q, a\n+q,a\n");
@@ -38,7 +38,7 @@ TEST_F(Rewrite, ShowsTheMendsOfAFileAndStopsWhereTheyCannotBeWritten) {
 
   test_support::StringWriter full("write /dev/stdout: no space left on device");
   test_support::StringWriter said;
-  diffed = check::DiffFile(list.Files()[0], "a.csv", {}, full, said, false);
+  diffed = cli::DiffFile(list.Files()[0], "a.csv", {}, full, said, false);
   EXPECT_EQ(diffed.status, 2);
   EXPECT_TRUE(diffed.outputFailed);
   EXPECT_EQ(said.Text(), "quiz-check: write /dev/stdout: no space left on device\n");
@@ -49,12 +49,12 @@ TEST_F(Rewrite, ShowsNothingOfAFileThatIsNoLongerRegular) {
   fs::remove(dir / "q" / "a.csv");
   ASSERT_EQ(mkfifo((dir / "q" / "a.csv").c_str(), 0600), 0);
   test_support::StringWriter out, err;
-  check::Diffed diffed = check::DiffFile(list.Files()[0], "a.csv", {}, out, err, false);
+  cli::Diffed diffed = cli::DiffFile(list.Files()[0], "a.csv", {}, out, err, false);
   EXPECT_EQ(diffed.status, 0);
   EXPECT_EQ(out.Text(), "");
   EXPECT_EQ(err.Text(), "quiz-check: a.csv: not read: it is a FIFO, not a regular file\n");
   // And the fix leaves it alone too.
-  check::OpenedFile opened = check::FileList::Open(list.Files()[0], true);
+  cli::OpenedFile opened = cli::FileList::Open(list.Files()[0], true);
   EXPECT_EQ(opened.skipped, "not read: it is a FIFO, not a regular file");
 }
 

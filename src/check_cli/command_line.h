@@ -8,11 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "check/fix.h"
-#include "check/report.h"
 #include "check/rules.h"
+#include "report/format.h"
 
-namespace check {
+namespace cli {
 
 // What is done with each file: checked; mended, then checked; or its mends
 // shown.
@@ -23,17 +22,12 @@ struct Settings {
   Mode mode = Mode::Check;
   bool quiet = false;
   bool failOnWarnings = true;
-  Format format = Format::Text;
+  const report::FormatInfo* format = &report::Formats()[0];
   std::optional<std::string> stdinName;
-  // For each rule, whether its findings are reported; errors always are.
-  std::vector<bool> reported = std::vector<bool>(Rules().size(), true);
+  // The rules whose findings are reported, and so fixed; errors always are.
+  check::RuleSet reported;
 
-  [[nodiscard]] bool Reported(Rule rule) const { return reported[static_cast<std::size_t>(rule)]; }
-  // The fixes of the warnings reported: a warning ignored is left as it is.
-  [[nodiscard]] Fixes FixesReported() const {
-    return {Reported(Rule::ByteOrderMark), Reported(Rule::AnswerLeadingBlank),
-            Reported(Rule::AnswerTrailingBlank)};
-  }
+  [[nodiscard]] bool Reported(check::Rule rule) const { return reported.Has(rule); }
 };
 
 // The first line of every usage error's text, after the error's own.
@@ -41,7 +35,7 @@ extern const std::string_view Usage;
 
 // What a command line asks for: the files to check with their settings; or
 // a text to print before ending with status 0 (the help, the version, the
-// rules); or a usage error, whose text ends with Usage.
+// rules, the formats); or a usage error, whose text ends with Usage.
 struct CommandLine {
   Settings settings;
   std::vector<std::string> files;
@@ -58,4 +52,4 @@ struct CommandLine {
 // names are.
 [[nodiscard]] std::string UsageErrorText(std::string_view why);
 
-}  // namespace check
+}  // namespace cli

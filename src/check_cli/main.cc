@@ -10,68 +10,70 @@
 #include <string_view>
 #include <vector>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "check/check.h"
-#include "check/command_line.h"
-#include "check/diff.h"
-#include "check/file_list.h"
-#include "check/fix.h"
-#include "check/report.h"
-#include "check/rewrite.h"
+#include "check_cli/command_line.h"
+#include "check_cli/file_list.h"
+#include "check_cli/rewrite.h"
+#include "platform/folder.h"
 #include "platform/io.h"
 #include "platform/process.h"
+#include "report/format.h"
 
 namespace {
 
 [[noreturn]] void UsageError(std::string_view why) {
-  (void)platform::Stderr().Write(check::UsageErrorText(why));  // the status tells, if this cannot
+  (void)platform::Stderr().Write(cli::UsageErrorText(why));  // the status tells, if this cannot
   platform::Exit(2);
 }
 
-using check::Mode;
-using check::Settings;
+using check::Finding;
+using check::Rule;
+using check::Severity;
+using cli::Mode;
+using cli::Settings;
 
 // The name of a file in reports.
-std::string Shown(const check::ListedFile& file, const Settings& settings) {
+std::string Shown(const cli::ListedFile& file, const Settings& settings) {
   return file.IsStdin() && settings.stdinName ? *settings.stdinName : file.shown;
 }
 
 // Checks one file, opened (or not) as opened says, and reports its findings
 // that are reported, after those of its fix; returns its exit status.
-int CheckFile(const check::ListedFile& file, const check::OpenedFile& opened,
-              const Settings& settings, check::Report& report,
-              const check::FixOutcome& fixed = {}) {
+int CheckFile(const cli::ListedFile& file, const cli::OpenedFile& opened,
+              const Settings& settings, report::Report& report,
+              const cli::FixOutcome& fixed = {}) {
   report.StartFile(Shown(file, settings));
-  check::FileSummary counted;
-  auto print = [&](const check::Finding& f) {
+  report::FileSummary counted;
+  auto print = [&](const Finding& f) {
     if (!settings.Reported(f.rule)) return;
-    if (f.severity == check::Severity::Error) ++counted.errors;
-    if (f.severity == check::Severity::Warning) ++counted.warnings;
+    if (f.severity == Severity::Error) ++counted.errors;
+    if (f.severity == Severity::Warning) ++counted.warnings;
     report.Add(f);
   };
-  if (fixed.failure) {
-    print({0, 0, check::Severity::Error, check::Rule::FixFailed,
-           "the fixes are not written, and the file is left as it was: " + *fixed.failure});
-  }
-  for (const std::string& note : fixed.notes) {
-    print({0, 0, check::Severity::Note, check::Rule::FixFailed,
-           "the fixes are written, but " + note});
-  }
+  // A finding about the whole file, of rule's text or note, carrying carried.
+  auto about = [&](Rule rule, Severity severity, std::string_view carried) {
+    Finding f{0, 0, severity, rule, {}, {}};
+    const check::RuleInfo& info = check::InfoOf(rule);
+    check::AppendText(f.text, severity == Severity::Note ? info.note : info.text, carried);
+    print(f);
+  };
+  if (fixed.failure) about(Rule::FixFailed, Severity::Error, *fixed.failure);
+  for (const std::string& note : fixed.notes) about(Rule::FixFailed, Severity::Note, note);
   check::Summary checked;
   if (const std::optional<std::string>& skipped = file.skipped ? file.skipped : opened.skipped) {
     // Only a regular file is read where a folder is walked: a FIFO would
     // wait for ever, a device give bytes without end.
-    print({0, 0, check::Severity::Note, check::Rule::Unreadable, *skipped});
+    about(Rule::Unreadable, Severity::Note, *skipped);
     return 0;
   }
   if (file.noProblemFiles) {
-    print({0, 0, check::Severity::Warning, check::Rule::NoProblems, *file.noProblemFiles});
+    print({0, 0, Severity::Warning, Rule::NoProblems, *file.noProblemFiles, {}});
   } else if (file.IsStdin()) {
     checked = check::Check(platform::Stdin(), print);
   } else if (const std::optional<std::string>& error = file.error ? file.error : opened.error) {
-    print({0, 0, check::Severity::Error, check::Rule::Unreadable, *error});
+    about(Rule::Unreadable, Severity::Error, *error);
     checked.errors = 1;
   } else {
     platform::FdReader reader(opened.fd.Get(), file.shown);
@@ -97,7 +99,7 @@ int CheckFile(const check::ListedFile& file, const check::OpenedFile& opened,
 
 int main(int argc, char** argv) {
   std::vector<std::string_view> args(argv + 1, argv + argc);
-  check::CommandLine line = check::ReadCommandLine(args);
+  cli::CommandLine line = cli::ReadCommandLine(args);
   if (line.error) {
     (void)platform::Stderr().Write(*line.error);  // the status tells, if this cannot
     platform::Exit(2);
@@ -105,27 +107,25 @@ int main(int argc, char** argv) {
   if (line.print) Print(*line.print);
   const Settings& settings = line.settings;
   std::vector<std::string>& named = line.files;
-  check::FileList files;
+  cli::FileList files;
   for (const std::string& arg : named) files.Add(arg);
   if (settings.mode == Mode::Fix) {
     // Nothing is changed unless every file named can be rewritten.
-    for (const check::ListedFile& file : files.Files()) {
+    for (const cli::ListedFile& file : files.Files()) {
       if (file.IsStdin()) {
         UsageError("--fix cannot rewrite standard input: --diff shows what it would change");
       }
-      struct stat st {};
-      if (!file.root && stat(file.shown.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
-          !file.noProblemFiles) {
+      if (!file.root && !file.noProblemFiles && platform::NamesOtherThanFile(file.shown)) {
         UsageError("--fix rewrites regular files only, and " + file.shown + " is not one");
       }
     }
   }
   if (settings.mode == Mode::Diff) {
     int status = 0;
-    for (const check::ListedFile& file : files.Files()) {
-      check::Diffed diffed =
-          check::DiffFile(file, Shown(file, settings), settings.FixesReported(), platform::Stdout(),
-                          platform::Stderr(), isatty(STDOUT_FILENO) == 1);
+    for (const cli::ListedFile& file : files.Files()) {
+      cli::Diffed diffed =
+          cli::DiffFile(file, Shown(file, settings), settings.reported, platform::Stdout(),
+                        platform::Stderr(), isatty(STDOUT_FILENO) == 1);
       // A diff that cannot be written is cut short: nothing after it would be either.
       if (diffed.outputFailed) platform::Exit(2);
       status = std::max(status, diffed.status);
@@ -133,20 +133,20 @@ int main(int argc, char** argv) {
     platform::Exit(status);
   }
   // A failed write ends the check at once.
-  check::Report report(settings.format, platform::Stdout(), [](const std::string& error) {
+  report::Report report(*settings.format, platform::Stdout(), [](const std::string& error) {
     (void)platform::Stderr().Write("quiz-check: " + error + "\n");  // nowhere else to tell
     platform::Exit(2);
   });
   int status = 0;
-  for (const check::ListedFile& file : files.Files()) {
-    check::OpenedFile opened;
+  for (const cli::ListedFile& file : files.Files()) {
+    cli::OpenedFile opened;
     bool readable = !file.IsStdin() && !file.error && !file.skipped && !file.noProblemFiles;
-    if (readable) opened = check::FileList::Open(file, settings.mode == Mode::Fix);
-    check::FixOutcome fixed;
+    if (readable) opened = cli::FileList::Open(file, settings.mode == Mode::Fix);
+    cli::FixOutcome fixed;
     if (settings.mode == Mode::Fix && readable && !opened.error && !opened.skipped) {
-      fixed = check::FixFile(file, opened, settings.FixesReported());
+      fixed = cli::FixFile(file, opened, settings.reported);
       // What is checked is what the fix wrote.
-      if (fixed.rewritten) opened = check::FileList::Reopen(file, opened);
+      if (fixed.rewritten) opened = cli::FileList::Reopen(file, opened);
     }
     status = std::max(status, CheckFile(file, opened, settings, report, fixed));
   }

@@ -18,7 +18,7 @@
 
 #include "platform/io.h"
 
-namespace check {
+namespace cli {
 
 // A file to check, as the command line gave it or as a folder's walk found
 // it.
@@ -89,4 +89,4 @@ class FileList {
   std::set<std::string> seenNames;  // of files with no identity: they cannot be opened
 };
 
-}  // namespace check
+}  // namespace cli

@@ -1,4 +1,4 @@
-#include "check/file_list.h"
+#include "check_cli/file_list.h"
 
 #include <gtest/gtest.h>
 
@@ -33,9 +33,9 @@ class FileList : public test_support::ScratchFolder {
   }
   // Each listed file as "shown" or "shown (what)", what being its path
   // beneath its folder, or why it is not read.
-  static std::vector<std::string> Listed(const check::FileList& list) {
+  static std::vector<std::string> Listed(const cli::FileList& list) {
     std::vector<std::string> shown;
-    for (const check::ListedFile& f : list.Files()) {
+    for (const cli::ListedFile& f : list.Files()) {
       std::string s = f.shown;
       if (f.root) s += " (" + f.inside + ")";
       if (f.skipped) s += " (skipped: " + *f.skipped + ")";
@@ -68,7 +68,7 @@ TEST_F(FileList, ListsTheProblemFilesBeneathAFolderOnce) {
   fs::create_symlink("gone.csv", "q/dangling.csv");
   fs::create_directory_symlink("sub", "q/dir.csv");
   ASSERT_EQ(mkfifo("q/fifo.csv", 0600), 0);
-  check::FileList list;
+  cli::FileList list;
   list.Add("q/b.csv");
   list.Add("q/");
   list.Add("q");
@@ -87,7 +87,7 @@ TEST_F(FileList, ListsAFolderOfNoProblemFileAndOneThatCannotBeRead) {
   fs::create_directories("empty/deeper");
   fs::create_directories("locked/inner");
   Write("locked/inner/a.csv");
-  check::FileList list;
+  cli::FileList list;
   list.Add("empty");
   ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
   ASSERT_EQ(chmod("locked/inner", 0), 0);
@@ -115,56 +115,56 @@ TEST_F(FileList, OpensAFileThroughItsFolder) {
   Write("q/sub/a.csv");
   Write("q/b.csv", "b,c\n");
   fs::create_symlink("q/b.csv", "named.csv");
-  check::FileList list;
+  cli::FileList list;
   list.Add("q");
   list.Add("named.csv");
   list.Add("missing.csv");
   // Named, it is followed to its target, which the folder's walk listed.
   ASSERT_EQ(list.Files().size(), 3U);
   EXPECT_EQ(list.Files()[0].shown, "q/b.csv");
-  const check::ListedFile& a = list.Files()[1];
-  check::OpenedFile opened = check::FileList::Open(a, true);
+  const cli::ListedFile& a = list.Files()[1];
+  cli::OpenedFile opened = cli::FileList::Open(a, true);
   ASSERT_FALSE(opened.error) << *opened.error;
   EXPECT_EQ(opened.name, "a.csv");
   EXPECT_TRUE(S_ISREG(opened.state.st_mode));
-  check::OpenedFile byName = check::FileList::Open(list.Files()[2], true);
+  cli::OpenedFile byName = cli::FileList::Open(list.Files()[2], true);
   EXPECT_EQ(byName.error, "open missing.csv: no such file or directory");
 
   // Swapped for a link once listed: not opened.
   fs::remove("q/sub/a.csv");
   fs::create_symlink("../b.csv", "q/sub/a.csv");
-  EXPECT_EQ(check::FileList::Open(a, false).error,
+  EXPECT_EQ(cli::FileList::Open(a, false).error,
             "open q/sub/a.csv: too many levels of symbolic links");
-  EXPECT_EQ(check::FileList::Reopen(a, opened).error,
+  EXPECT_EQ(cli::FileList::Reopen(a, opened).error,
             "open q/sub/a.csv: too many levels of symbolic links");
   // Swapped for a FIFO: not read, as a FIFO met in the walk is not.
   fs::remove("q/sub/a.csv");
   ASSERT_EQ(mkfifo("q/sub/a.csv", 0600), 0);
-  EXPECT_EQ(check::FileList::Open(a, false).skipped, "not read: it is a FIFO, not a regular file");
+  EXPECT_EQ(cli::FileList::Open(a, false).skipped, "not read: it is a FIFO, not a regular file");
   fs::remove("q/sub/a.csv");
   fs::create_symlink("../b.csv", "q/sub/a.csv");
   // Its folder swapped for a link: not opened either.
   fs::rename("q/sub", "q/real");
   fs::create_directory_symlink("real", "q/sub");
-  EXPECT_EQ(check::FileList::Open(a, false).error, "open q/sub/a.csv: not a directory");
+  EXPECT_EQ(cli::FileList::Open(a, false).error, "open q/sub/a.csv: not a directory");
 }
 
 TEST_F(FileList, OpensANamedFileToBeRewrittenOnlyWhereItIsRegular) {
   ASSERT_EQ(mkfifo("fifo.csv", 0600), 0);
   fs::create_symlink("real.csv", "link.csv");
   Write("real.csv");
-  check::FileList list;
+  cli::FileList list;
   list.Add("fifo.csv");
   list.Add("link.csv");
   // Closed again at once: a reader left open would take the writer below.
-  EXPECT_EQ(check::FileList::Open(list.Files()[0], true).error,
+  EXPECT_EQ(cli::FileList::Open(list.Files()[0], true).error,
             "--fix rewrites regular files only, and fifo.csv is a FIFO");
-  check::OpenedFile link = check::FileList::Open(list.Files()[1], true);
+  cli::OpenedFile link = cli::FileList::Open(list.Files()[1], true);
   ASSERT_FALSE(link.error) << *link.error;
   EXPECT_EQ(link.name, "real.csv");
   // Opened as named for a check, a FIFO is the stream it is.
   std::thread feed([] { std::ofstream("fifo.csv") << "q,a\n"; });
-  check::OpenedFile read = check::FileList::Open(list.Files()[0], false);
+  cli::OpenedFile read = cli::FileList::Open(list.Files()[0], false);
   feed.join();
   EXPECT_FALSE(read.error);
   struct stat st {};

@@ -1,8 +1,16 @@
-#include "check/command_line.h"
+#include "check_cli/command_line.h"
 
 #include <algorithm>
 
-namespace check {
+#include "report/escape.h"
+
+namespace cli {
+
+using check::Rule;
+using check::RuleInfo;
+using check::Rules;
+using check::Severity;
+using check::SeverityName;
 
 const std::string_view Usage = "usage: quiz-check [OPTION]... [--] FILE...\n";
 
@@ -20,7 +28,7 @@ constexpr std::string_view Help =
     "findings passes in silence. A FILE of - is standard input; a folder stands\n"
     "for every *.csv beneath it. A file named twice is checked once.\n"
     "\n"
-    "  --format FORMAT        text, json (JSON Lines), sarif or github\n"
+    "  --format FORMAT        @FORMATS@\n"
     "  --quiet                print no summary lines\n"
     "  --select RULE[,RULE]   report only these warnings (errors always)\n"
     "  --ignore RULE[,RULE]   do not report these warnings\n"
@@ -29,6 +37,7 @@ constexpr std::string_view Help =
     "  --diff                 print what --fix would change, as a unified diff\n"
     "  --stdin-filename NAME  the name of standard input in reports\n"
     "  --list-rules           list the rules, their severity and fix\n"
+    "  --list-formats         list the output formats\n"
     "  --explain RULE         print what a rule finds, and why it matters\n"
     "  -h, --help             print this help and exit\n"
     "  --version              print the version and exit\n"
@@ -53,7 +62,7 @@ std::vector<Rule> RuleList(std::string_view list, std::optional<std::string>& er
   std::vector<Rule> rules;
   for (;;) {
     std::string_view name = list.substr(0, list.find(','));
-    std::optional<Rule> rule = RuleNamed(name);
+    std::optional<Rule> rule = check::RuleNamed(name);
     if (!rule) {
       error = "no rule is named '" + std::string(name) + "'; the rules are: " + RuleNames();
       return {};
@@ -71,7 +80,7 @@ std::string ListRules() {
     line.resize(24, ' ');
     line += SeverityName(r.severity);
     line.resize(33, ' ');
-    line += r.fixable ? "fix     " : "-       ";
+    line += r.HasFix() ? "fix     " : "-       ";
     list.append(line).append(r.summary).append("\n");
   }
   return list;
@@ -80,14 +89,28 @@ std::string ListRules() {
 std::string Explain(const RuleInfo& r) {
   return std::string(r.name) + ": " + std::string(r.summary) + "\n" +
          "severity: " + std::string(SeverityName(r.severity)) +
-         "; fix: " + (r.fixable ? "yes, with --fix" : "none") + "\n\n" + std::string(r.page);
+         "; fix: " + (r.HasFix() ? "yes, with --fix" : "none") + "\n\n" + std::string(r.page);
+}
+
+std::string ListFormats() {
+  std::string list;
+  for (const report::FormatInfo& f : report::Formats()) list.append(f.name).append("\n");
+  return list;
+}
+
+// The help, its formats from their table.
+std::string HelpText() {
+  std::string help(Help);
+  constexpr std::string_view Hole = "@FORMATS@";
+  help.replace(help.find(Hole), Hole.size(), report::FormatNames(true));
+  return help;
 }
 
 }  // namespace
 
 std::string UsageErrorText(std::string_view why) {
   std::string text = "quiz-check: ";
-  text.append(TextName(why)).append("\n").append(Usage);
+  text.append(report::TextName(why)).append("\n").append(Usage);
   return text;
 }
 
@@ -142,8 +165,8 @@ CommandLine ReadCommandLine(std::span<const std::string_view> args) {
       std::vector<Rule> rules = RuleList(*value, error);
       if (error) return failed(*error);
       for (Rule r : rules) {
-        if (InfoOf(r).severity == Severity::Error) {
-          return failed(std::string(InfoOf(r).name) +
+        if (check::InfoOf(r).severity == Severity::Error) {
+          return failed(std::string(check::InfoOf(r).name) +
                         " is an error, which cannot be ignored: the quiz refuses the file "
                         "whatever one says");
         }
@@ -157,31 +180,26 @@ CommandLine ReadCommandLine(std::span<const std::string_view> args) {
     } else if (option == "--stdin-filename") {
       settings.stdinName = std::string(*value);
     } else if (option == "--format") {
-      if (*value == "text") {
-        settings.format = Format::Text;
-      } else if (*value == "json") {
-        settings.format = Format::Json;
-      } else if (*value == "sarif") {
-        settings.format = Format::Sarif;
-      } else if (*value == "github") {
-        settings.format = Format::Github;
-      } else {
-        return failed("--format takes text, json, sarif or github, not '" + std::string(*value) +
-                      "'");
+      settings.format = report::FormatNamed(*value);
+      if (!settings.format) {
+        return failed("--format takes " + report::FormatNames(false) + ", not '" +
+                      std::string(*value) + "'");
       }
     } else if (arg == "--list-rules") {
       return printing(ListRules());
+    } else if (arg == "--list-formats") {
+      return printing(ListFormats());
     } else if (option == "--explain") {
       std::vector<Rule> rules = RuleList(*value, error);
       if (error) return failed(*error);
       std::string pages;
       for (Rule rule : rules) {
         if (!pages.empty()) pages += "\n";
-        pages += Explain(InfoOf(rule));
+        pages += Explain(check::InfoOf(rule));
       }
       return printing(pages);
     } else if (arg == "--help" || arg == "-h") {
-      return printing(std::string(Usage) + std::string(Help));
+      return printing(std::string(Usage) + HelpText());
     } else if (arg == "--version") {
       return printing("quiz-check " QUIZ_VERSION "\n");
     } else {
@@ -191,13 +209,13 @@ CommandLine ReadCommandLine(std::span<const std::string_view> args) {
   if (line.files.empty()) return failed("no file to check");
   if (selecting) {
     for (const RuleInfo& r : Rules()) {
-      settings.reported[static_cast<std::size_t>(r.rule)] =
-          r.severity == Severity::Error ||
-          std::find(selected.begin(), selected.end(), r.rule) != selected.end();
+      settings.reported.Set(r.rule, r.severity == Severity::Error ||
+                                        std::find(selected.begin(), selected.end(), r.rule) !=
+                                            selected.end());
     }
   }
-  for (Rule r : ignored) settings.reported[static_cast<std::size_t>(r)] = false;
+  for (Rule r : ignored) settings.reported.Set(r, false);
   return line;
 }
 
-}  // namespace check
+}  // namespace cli

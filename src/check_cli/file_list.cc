@@ -1,4 +1,4 @@
-#include "check/file_list.h"
+#include "check_cli/file_list.h"
 
 #include <fcntl.h>
 #include <algorithm>
@@ -7,7 +7,7 @@
 
 #include "platform/folder.h"
 
-namespace check {
+namespace cli {
 namespace {
 
 // The path of name in the folder at path, as the user would write it.
@@ -213,4 +213,4 @@ OpenedFile FileList::Reopen(const ListedFile& file, const OpenedFile& opened) {
   return OpenedIn(std::move(copy.fd), opened.name, file);
 }
 
-}  // namespace check
+}  // namespace cli

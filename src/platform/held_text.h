@@ -1,0 +1,38 @@
+#pragma once
+
+// A stream's whole text held in memory, and read there, in order or at
+// offsets: for a stream that cannot be read at offsets (a pipe) but must be
+// read twice.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/io.h"
+
+namespace platform {
+
+class HeldText final : public Reader {
+ public:
+  HeldText(std::string text, std::string name) : text(std::move(text)), name(std::move(name)) {}
+  // Reads the whole of stream into into; the failure's text when it cannot.
+  [[nodiscard]] static std::optional<std::string> ReadAll(Reader& stream, std::string& into);
+
+  [[nodiscard]] ReadResult Read(std::span<char> buf) override;
+  [[nodiscard]] std::optional<std::uint64_t> SizeHint() override { return text.size(); }
+  [[nodiscard]] std::optional<ReadResult> ReadAt(std::span<char> buf,
+                                                 std::uint64_t offset) override;
+  [[nodiscard]] bool ReadsAtOffsets() override { return true; }
+  [[nodiscard]] std::string_view Name() const override { return name; }
+
+ private:
+  std::string text;
+  std::string name;
+  std::size_t position = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,84 @@
+#pragma once
+
+// The formats quiz-check writes its findings in, one writer each, and the
+// one table of their names.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "check/finding.h"
+#include "platform/io.h"
+#include "report/buffer.h"
+
+namespace report {
+
+// What the summary of one file says.
+struct FileSummary {
+  std::uint64_t problems = 0;  // read, up to an error
+  std::uint64_t errors = 0;
+  std::uint64_t warnings = 0;
+  bool refused = false;  // the quiz refuses the file, or cannot read it
+};
+
+// One format: what it writes at the output's start, for each file's
+// findings and summary, and at the end. Each streams: a finding is written
+// as it comes.
+class Format {
+ public:
+  virtual ~Format() = default;
+  virtual void Start(Buffer& out) { (void)out; }
+  // The findings of the file named so follow.
+  virtual void File(std::string_view name) = 0;
+  virtual void Add(Buffer& out, const check::Finding& f) = 0;
+  virtual void Summarize(Buffer& out, const FileSummary& summary) { (void)out, (void)summary; }
+  virtual void Finish(Buffer& out) { (void)out; }
+};
+
+// A format's row: its name, a word on it for the help where it needs one,
+// and its writer.
+struct FormatInfo {
+  std::string_view name;
+  std::string_view note;
+  std::unique_ptr<Format> (*make)();
+};
+
+// Every format, the default first.
+[[nodiscard]] std::span<const FormatInfo> Formats();
+// The format of that name, or null.
+[[nodiscard]] const FormatInfo* FormatNamed(std::string_view name);
+// The names for a text: "text, json (JSON Lines), sarif or github", with
+// their notes where notes is true.
+[[nodiscard]] std::string FormatNames(bool notes);
+
+// Writes findings in a format to a writer in large pieces. Not thread-safe.
+class Report {
+ public:
+  // writeFailed is called with the failure's text when a write fails; it
+  // should not return.
+  Report(const FormatInfo& format, platform::Writer& out,
+         std::function<void(const std::string&)> writeFailed);
+  Report(const Report&) = delete;
+  Report& operator=(const Report&) = delete;
+
+  // The findings of file follow, named so in the report.
+  void StartFile(std::string_view file) { format->File(file); }
+  void Add(const check::Finding& f);
+  // The file's summary, after its findings.
+  void Summarize(const FileSummary& summary);
+  // Ends the output and writes out the buffer.
+  void Finish();
+
+ private:
+  void Flush();
+
+  std::unique_ptr<Format> format;
+  platform::Writer& out;
+  std::function<void(const std::string&)> writeFailed;
+  Buffer buffer;
+};
+
+}  // namespace report

@@ -1,12 +1,12 @@
 # bash completion for quiz-check                            -*- shell-script -*-
-# Its options while they last, rule names after the options that take them;
+# Its options while they last, rule and format names after the options that
+# take them (asked of the program itself, which keeps their one list);
 # problem files (*.csv) and folders everywhere, and after "--" nothing but
 # files.
 
 _quiz_check() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   local prev=${COMP_WORDS[COMP_CWORD - 1]}
-  local rules='field-count bare-quote quoted-field unreadable file-changed byte-order-mark no-problems titles-row extra-fields repeated-question question-escape question-control empty-answer blank-answer answer-leading-blank answer-trailing-blank answer-words answer-not-utf8 answer-control memory-exhausted question-not-utf8 fix-failed'
   local i
 
   # bash splits "--select=a" into "--select", "=", "a".
@@ -18,9 +18,14 @@ _quiz_check() {
   case $prev in
     --select | --ignore | --explain)
       # A comma-separated list: the names after its last comma.
-      local done=
+      local done= rules
+      rules=$("${COMP_WORDS[0]}" --list-rules 2>/dev/null | cut -d' ' -f1)
       [[ $cur == *,* ]] && done=${cur%,*},
       COMPREPLY=($(compgen -P "$done" -W "$rules" -- "${cur##*,}"))
+      return
+      ;;
+    --format)
+      COMPREPLY=($(compgen -W "$("${COMP_WORDS[0]}" --list-formats 2>/dev/null)" -- "$cur"))
       return
       ;;
     --fail-on)
@@ -38,8 +43,8 @@ _quiz_check() {
     [[ ${COMP_WORDS[i]} == -- ]] && break
   done
   if ((i == COMP_CWORD)) && [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W '-h --quiet --select --ignore --fail-on --stdin-filename --fix --diff
-      --list-rules --explain --help --version --' -- "$cur"))
+    COMPREPLY=($(compgen -W '-h --format --quiet --select --ignore --fail-on --stdin-filename --fix
+      --diff --list-rules --list-formats --explain --help --version --' -- "$cur"))
     return
   fi
   local IFS=$'\n'

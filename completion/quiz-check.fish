@@ -1,5 +1,6 @@
-# fish completion for quiz-check: its options, rule names after the options
-# that take them, then problem files (*.csv) and folders.
+# fish completion for quiz-check: its options, rule and format names after
+# the options that take them (asked of the program itself, which keeps their
+# one list), then problem files (*.csv) and folders.
 
 function __quiz_check_problem_files
     string match -r -- '^[^\t]*(?:/|\.csv)(?:\t.*)?$' (complete -C "__fish_command_without_completions "(commandline -ct))
@@ -9,12 +10,19 @@ end
 function __quiz_check_rules
     set -l token (commandline -ct | string replace -r -- '^--[a-z]+=' '')
     set -l done (string match -r -- '^.*,' $token)
-    for rule in field-count bare-quote quoted-field unreadable file-changed byte-order-mark no-problems titles-row extra-fields repeated-question question-escape question-control empty-answer blank-answer answer-leading-blank answer-trailing-blank answer-words answer-not-utf8 answer-control memory-exhausted question-not-utf8 fix-failed
+    set -l program (commandline -opc)[1]
+    for rule in ($program --list-rules 2>/dev/null | string replace -r ' .*' '')
         printf '%s%s\n' "$done" $rule
     end
 end
 
+function __quiz_check_formats
+    set -l program (commandline -opc)[1]
+    $program --list-formats 2>/dev/null
+end
+
 complete -c quiz-check -f -a '(__quiz_check_problem_files)'
+complete -c quiz-check -l format -x -a '(__quiz_check_formats)' -d 'The format of the findings'
 complete -c quiz-check -l quiet -d 'Print no summary lines'
 complete -c quiz-check -l select -x -a '(__quiz_check_rules)' -d 'Report only these warnings'
 complete -c quiz-check -l ignore -x -a '(__quiz_check_rules)' -d 'Do not report these warnings'
@@ -23,6 +31,7 @@ complete -c quiz-check -l stdin-filename -r -d 'The name of standard input in re
 complete -c quiz-check -l fix -d 'Mend in place what has one right mend'
 complete -c quiz-check -l diff -d 'Print what --fix would change'
 complete -c quiz-check -l list-rules -d 'List the rules'
+complete -c quiz-check -l list-formats -d 'List the output formats'
 complete -c quiz-check -l explain -x -a '(__quiz_check_rules)' -d 'Print what a rule finds'
 complete -c quiz-check -s h -l help -d 'Print a short help'
 complete -c quiz-check -l version -d 'Print the version'

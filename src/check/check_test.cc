@@ -61,6 +61,9 @@ std::string Control(const std::string& code) {
          "), which asking it sends to the player's terminal";
 }
 const std::string Bell = "warning: " + Control("0007");
+const std::string Decomposed =
+    "warning: the answer holds a letter and a combining mark that a keyboard types as one "
+    "character: no typed answer can match it";
 const std::string TwoWords =
     "warning: the answer is two words or more, and a typed line of two words ends the quiz: no "
     "typed answer can match it";
@@ -87,6 +90,10 @@ TEST(Check, FindsEachTrapOnItsField) {
       {"q,\n", {"1:3 warning: the answer is empty: no typed answer can match it"}},
       {"q,\" \t\"\n", {"1:3 warning: the answer is only blanks: no typed answer can match it"}},
       {"q,caf\xE9\n", {"1:3 warning: the answer is not valid UTF-8: typing can never produce it"}},
+      // A letter and a mark that compose, told at the letter, counted in
+      // characters; not in an answer already told for its words.
+      {"\xC3\xA9t\xC3\xA9?,\"e\xCC\x81t\xC3\xA9\"\nq,cafe\xCC\x81 x\n",
+       {"1:7 " + Decomposed, "2:3 " + TwoWords}},
       {"\x1B[31mRed?\x1B[0m,yes\n",
        {"1:1 warning: the question holds an escape character (U+001B): asking it sends an escape "
         "sequence to the player's terminal"}},

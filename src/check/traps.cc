@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "check/compose.h"
 #include "check/words.h"
 #include "problem/problem.h"
 #include "scan/line_scan.h"
@@ -192,7 +193,13 @@ void Inspect(std::string_view question, std::string_view answer, std::vector<Fou
   if (typed.other && (!typed.escape || typed.other->offset < typed.escape->offset)) {
     control = typed.other;
   }
-  if (control) found.push_back({Rule::AnswerControl, A, control->offset, CodePoint(control->c), {}});
+  if (control) {
+    found.push_back({Rule::AnswerControl, A, control->offset, CodePoint(control->c), {}});
+  } else if (!PlainAscii(answer, 0x21)) {
+    if (std::optional<Composition> composed = Composed(answer)) {
+      found.push_back({Rule::AnswerDecomposed, A, composed->at, {}, std::move(composed->text)});
+    }
+  }
 }
 
 bool AreTitles(std::string_view question, std::string_view answer) {

@@ -69,6 +69,11 @@ TEST(Mend, MendsWhatHasOneRightMendAndLeavesEveryOtherByte) {
       {"q,\" \"\"x\"\"\",z\n", "q,\"\"\"x\"\"\",z\n"},
       {"q, a ,x\nr,\"\tb\",y", "q,a,x\nr,\"b\",y"},
       {"q,\xC2\xA0\xC3\xA9t\xC3\xA9\xE2\x80\x83\n", "q,\xC3\xA9t\xC3\xA9\n"},
+      // An answer decomposed, composed: as written, quoted, and in a file of
+      // semicolons.
+      {"q,cafe\xCC\x81\nr,\"a\"\"\xCC\x88\"\n", "q,caf\xC3\xA9\nr,\"a\"\"\xCC\x88\"\n"},
+      {"q,\"ne\xCC\x81\"\n", "q,\"n\xC3\xA9\"\n"},
+      {"q;e\xCC\x81\n", "q,\xC3\xA9\n"},
       // No single right mend: words, blanks alone, bytes that are not UTF-8,
       // a blank question.
       {" q ,a b\nr, \nt, \xFF\n", std::nullopt},
@@ -209,11 +214,13 @@ TEST(Mend, SaysWhyAFileCannotBeRead) {
   EXPECT_EQ(platform::HeldText::ReadAll(failing, held), "read test.csv: input/output error");
 }
 
-TEST(Mend, KeepsItsPromiseOnTheSamplesTheFuzzCorpusAndTheCases) {
+// The samples, the fuzz corpus, and a few files of every fix.
+std::vector<std::string> Files() {
   std::vector<std::string> files = {
       "\xEF\xBB\xBF\"Say \"\"yes\"\"\", yes \n2+2,\" 4\"\n",
       "Capital of Peru;Lima\n\"Two;parts\";\" x\"\n\"Line\nbreak\";y ",
       "a\tb\n\"c\td\"\t\"e,f\"\n",
+      "q, a b\nr,\"c \"\"d\"\" \"\ns,e\xCC\x81\n",
   };
   for (const char* folder : {QUIZ_SAMPLES, QUIZ_CHECK_CORPUS}) {
     std::vector<std::filesystem::path> paths;
@@ -221,7 +228,7 @@ TEST(Mend, KeepsItsPromiseOnTheSamplesTheFuzzCorpusAndTheCases) {
       paths.push_back(entry.path());
     }
     std::sort(paths.begin(), paths.end());
-    ASSERT_FALSE(paths.empty()) << folder;
+    EXPECT_FALSE(paths.empty()) << folder;
     for (const auto& path : paths) {
       std::ifstream in(path, std::ios::binary);
       std::ostringstream text;
@@ -229,6 +236,11 @@ TEST(Mend, KeepsItsPromiseOnTheSamplesTheFuzzCorpusAndTheCases) {
       files.push_back(text.str());
     }
   }
+  return files;
+}
+
+TEST(Mend, KeepsItsPromiseOnTheSamplesTheFuzzCorpusAndTheCases) {
+  const std::vector<std::string> files = Files();
   std::size_t mended = 0;
   for (const std::string& file : files) {
     SCOPED_TRACE(file);
@@ -248,6 +260,39 @@ std::size_t FindingsOf(const std::string& file, check::Rule rule) {
   return found;
 }
 
+// Whether a finding carries its fix is the finding's: every finding of a
+// rule that always has one carries it, none of a rule that has none does,
+// and the page of a rule whose findings only sometimes have one says when
+// --fix mends them.
+TEST(Mend, EachFindingCarriesItsFixAsItsRuleSays) {
+  std::set<check::Rule> seen;
+  for (const std::string& file : Files()) {
+    StringReader r(file);
+    check::Check(r, [&](const check::Finding& f) {
+      const check::RuleInfo& info = check::InfoOf(f.rule);
+      SCOPED_TRACE(std::string(info.name) + " in " + testing::PrintToString(file));
+      if (f.severity == check::Severity::Note) {
+        EXPECT_FALSE(f.fix.Any());
+        return;
+      }
+      if (info.fixable == check::Fixable::Always) {
+        EXPECT_TRUE(f.fix.Any());
+      }
+      if (info.fixable == check::Fixable::No) {
+        EXPECT_FALSE(f.fix.Any());
+      }
+      if (info.fixable == check::Fixable::Sometimes && !f.fix.Any()) {
+        EXPECT_NE(info.page.find("--fix"), std::string_view::npos);
+      }
+      if (f.fix.Any()) seen.insert(f.rule);
+    });
+  }
+  // Each rule with a fix is met carrying one.
+  for (const check::RuleInfo& r : check::Rules()) {
+    EXPECT_EQ(seen.count(r.rule) == 1, r.HasFix()) << r.name;
+  }
+}
+
 // A rule has a fix where its findings go once mended, and only there.
 TEST(Mend, MendsTheFindingsOfTheRulesThatSayTheyHaveAFix) {
   using check::Rule;
@@ -256,6 +301,7 @@ TEST(Mend, MendsTheFindingsOfTheRulesThatSayTheyHaveAFix) {
       {Rule::ByteOrderMark, "\xEF\xBB\xBFq,a\n"},
       {Rule::AnswerLeadingBlank, "q, a\n"},
       {Rule::AnswerTrailingBlank, "q,a\xE3\x80\x80\n"},
+      {Rule::AnswerDecomposed, "q,\"a,e\xCC\x81\"\n"},
       {Rule::TitlesRow, "Question,Answer\nq,a\n"},
       {Rule::RepeatedQuestion, "q,a\nq,a\n"},
       {Rule::QuestionControl, "q\x07,a\n"},

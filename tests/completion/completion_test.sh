@@ -7,7 +7,7 @@
 set -eu
 shell=$1
 completions=$(cd "$2" && pwd)
-build=$3
+build=$(cd "$3" && pwd)
 readme=$4
 if ! command -v "$shell" >/dev/null 2>&1; then
   echo "completion test: $shell is not installed; skipped (tools/bootstrap $shell installs it)"
@@ -19,6 +19,10 @@ trap 'rm -rf "$dir"' EXIT
 cd "$dir"
 mkdir sub
 touch a.csv b.csv notes.txt sub/c.csv "with space.csv"
+
+# The completions ask quiz-check for its rules and formats: the one built.
+PATH=$build:$PATH
+export PATH
 
 failures=0
 # expect NAME EXPECTED ACTUAL: the candidates, one a line, in any order.
@@ -34,8 +38,9 @@ expect() {
 
 nl='
 '
-# The rules quiz-check has, which its completions offer.
+# The rules and formats quiz-check has, which its completions offer.
 rules=$("$build/quiz-check" --list-rules | cut -d' ' -f1)
+formats="text${nl}json${nl}sarif${nl}github"
 # install_home: installs the build to ~/.local of a home of the test's own.
 home=$dir/home
 install_home() {
@@ -75,8 +80,10 @@ case $shell in
     expect "nothing after an argument" "" "$(complete_bash quiz a.csv -)"
     expect "nothing for a plain word" "" "$(complete_bash quiz '')"
 
-    expect "check: options" "-h$nl--quiet$nl--select$nl--ignore$nl--fail-on$nl--stdin-filename$nl--fix$nl--diff$nl--list-rules$nl--explain$nl--help$nl--version$nl--" \
+    expect "check: options" "-h$nl--format$nl--quiet$nl--select$nl--ignore$nl--fail-on$nl--stdin-filename$nl--fix$nl--diff$nl--list-rules$nl--list-formats$nl--explain$nl--help$nl--version$nl--" \
       "$(complete_bash quiz-check -)"
+    expect "check: formats" "$formats" "$(complete_bash quiz-check --format '')"
+    expect "check: one format" "sarif" "$(complete_bash quiz-check --format = s)"
     expect "check: rules" "$rules" "$(complete_bash quiz-check --select '')"
     expect "check: more rules" "titles-row,answer-words" "$(complete_bash quiz-check --ignore = titles-row,answer-w)"
     expect "check: levels" "error${nl}warning" "$(complete_bash quiz-check --fail-on '')"
@@ -114,8 +121,9 @@ case $shell in
     expect "nothing after -timer" "" "$(complete_fish 'quiz -timer ')"
     expect "no files as plain words" "" "$(complete_fish 'quiz ')"
 
-    expect "check: options" "--quiet$nl--select$nl--ignore$nl--fail-on$nl--stdin-filename$nl--fix$nl--diff$nl--list-rules$nl--explain$nl--help$nl--version" \
+    expect "check: options" "--format$nl--quiet$nl--select$nl--ignore$nl--fail-on$nl--stdin-filename$nl--fix$nl--diff$nl--list-rules$nl--list-formats$nl--explain$nl--help$nl--version" \
       "$(complete_fish 'quiz-check --')"
+    expect "check: formats" "$formats" "$(complete_fish 'quiz-check --format ')"
     expect "check: rules" "$rules" "$(complete_fish 'quiz-check --explain ')"
     expect "check: more rules" "--select=titles-row,answer-words" "$(complete_fish 'quiz-check --select=titles-row,answer-w')"
     expect "check: files" "a.csv${nl}b.csv${nl}sub/${nl}with space.csv" "$(complete_fish 'quiz-check ')"
@@ -153,8 +161,10 @@ case $shell in
       print -r -- \$_comps[quiz] \$_comps[quiz-check]" 2>&1) || true
     expect "found in ~/.local with the README's fpath line" "_quiz _quiz-check" "$out"
     # Its rule names are the program's.
-    out=$(zsh -f -c ". '$completions/_quiz-check' 2>/dev/null; print -l \$rules" 2>&1) || true
+    out=$(zsh -f -c "words=(quiz-check); . '$completions/_quiz-check' 2>/dev/null; print -l \$rules" 2>&1) || true
     expect "check: rules" "$rules" "$out"
+    out=$(zsh -f -c "words=(quiz-check); . '$completions/_quiz-check' 2>/dev/null; print -l \$formats" 2>&1) || true
+    expect "check: formats" "$formats" "$out"
     ;;
   *)
     echo "completion test: no test for $shell" >&2

@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(blocks.problems == summary.problems && blocks.warnings == summary.warnings &&
         blocks.errors == summary.errors);
 
-  if (std::optional<std::string> mended = check::promise::MendOf(file)) {
+  if (std::optional<std::string> mended = check::promise::FixOf(file)) {
     Check(!check::promise::Broken(file, *mended));
   }
   return 0;

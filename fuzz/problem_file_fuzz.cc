@@ -44,7 +44,7 @@ Parsed Parse(std::string text, std::optional<std::string> readError, std::size_t
   Parsed p;
   for (;;) {
     csv::Outcome o = r.Next();
-    if (o == csv::Outcome::End) {
+    if (o == csv::Outcome::NoMore) {
       Check(!readError);  // a read failure is always reported
       return p;
     }
@@ -81,7 +81,7 @@ void CheckLean(std::string text, const Parsed& whole) {
   for (;; ++i) {
     csv::Outcome o = r.Next();
     if (o != csv::Outcome::Record) {
-      Check(o == (whole.error ? csv::Outcome::Error : csv::Outcome::End));
+      Check(o == (whole.error ? csv::Outcome::Error : csv::Outcome::NoMore));
       Check(i == whole.records.size());
       Check(r.Next() == o);
       return;

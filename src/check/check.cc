@@ -182,7 +182,7 @@ class Reading {
   // to be.
   static Ending Ended(const csv::Ending& end) {
     Ending ending;
-    if (end.kind == csv::Ending::Kind::End) return ending;
+    if (end.kind == csv::Ending::Kind::Complete) return ending;
     ending.fault = true;
     ending.carried = end.text;
     if (end.kind != csv::Ending::Kind::Fault) return ending;

@@ -8,7 +8,7 @@ std::uint64_t FieldStart(const csv::Record& record, std::size_t field) {
 
 std::uint64_t FieldEnd(const csv::Record& record, std::size_t field) {
   if (field + 1 < record.Fields().size()) return FieldStart(record, field + 1) - 1;
-  return record.End();
+  return record.LastFieldEnd();
 }
 
 void AppendField(std::string& text, std::string_view value, bool quoted) {

@@ -28,7 +28,7 @@ class Rewrite : public test_support::ScratchFolder {
 };
 
 // Written out whole; a writer that fails stops it, and says so.
-TEST_F(Rewrite, ShowsTheMendsOfAFileAndStopsWhereTheyCannotBeWritten) {
+TEST_F(Rewrite, ShowsTheFixesOfAFileAndStopsWhereTheyCannotBeWritten) {
   test_support::StringWriter out, err;
   cli::Diffed diffed = cli::DiffFile(list.Files()[0], "a.csv", {}, out, err, false);
   EXPECT_EQ(diffed.status, 1);

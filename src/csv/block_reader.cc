@@ -10,7 +10,7 @@ namespace csv {
 
 BlockReader::BlockReader(platform::Reader& stream, std::size_t minFields, std::size_t blockSize,
                          bool atOffsets)
-    // No block yet: the first Next gives End, and the first Refill reads one.
+    // No block yet: the first Next gives NoMore, and the first Refill reads one.
     : stream(stream),
       blockSize(blockSize),
       atOffsets(atOffsets),

@@ -35,7 +35,7 @@ class BlockReader {
   BlockReader& operator=(const BlockReader&) = delete;
 
   // The next record of the block: Record, Current() hands it on, until the
-  // next call; End, no whole record is left in the block: Refill, then Next
+  // next call; NoMore, no whole record is left in the block: Refill, then Next
   // again. Error: as for ExactReader, a read failure included. Most records
   // of a file are lines of unquoted fields, read in runs
   // (ExactReader::ReadPlain) and handed on one by one; any other is read by
@@ -93,7 +93,7 @@ class BlockReader {
     runAt = run.data();
     nextEnd = plainEnds.data();
     // The run's records end before the lines the reader has counted.
-    runLine = records.Breaks() - static_cast<std::int64_t>(runLeft);
+    runLine = records.LineFeeds() - static_cast<std::int64_t>(runLeft);
     plainFields.resize(records.Width());
     return true;
   }

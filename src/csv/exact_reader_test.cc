@@ -35,7 +35,7 @@ Parsed Parse(std::string text, std::optional<std::string> readError = std::nullo
   Parsed p;
   for (;;) {
     switch (reader.Next()) {
-      case csv::Outcome::End: return p;
+      case csv::Outcome::NoMore: return p;
       case csv::Outcome::Error:
         p.error = reader.Error();
         EXPECT_EQ(reader.Next(), csv::Outcome::Error) << "an error must stay";
@@ -238,7 +238,7 @@ TEST(ExactReader, ReadsNothingPastTheEndOfItsText) {
     csv::ExactReader r(std::span<char>(block.data(), block.size() - 1));
     ASSERT_EQ(r.Next(), csv::Outcome::Record);
     EXPECT_EQ(r.Fields().back(), block.find(',') == std::string::npos ? "q" : "a");
-    EXPECT_EQ(r.Next(), csv::Outcome::End);
+    EXPECT_EQ(r.Next(), csv::Outcome::NoMore);
   }
   // Cut short by a read failure, the carriage return after a closing quote
   // does not end the line: it is a fault, whatever byte follows the text.

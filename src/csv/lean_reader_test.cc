@@ -43,7 +43,7 @@ std::optional<Pairs> Lean(const std::string& text, std::size_t minFields = 2,
   for (;;) {
     // A run of plain records: each a line, its fields between commas, a
     // carriage return before the line feed the line end's.
-    std::int64_t line = reader.Breaks();
+    std::int64_t line = reader.LineFeeds();
     std::size_t records = 0;
     std::span<char> run = reader.ReadPlain(records);
     if (inRuns) *inRuns += records;
@@ -61,8 +61,8 @@ std::optional<Pairs> Lean(const std::string& text, std::size_t minFields = 2,
     }
     EXPECT_TRUE(rest.empty()) << "a run is whole records";
     switch (reader.Next()) {
-      case csv::Outcome::End:
-        EXPECT_EQ(reader.Breaks(), breaks) << "every line feed is counted once";
+      case csv::Outcome::NoMore:
+        EXPECT_EQ(reader.LineFeeds(), breaks) << "every line feed is counted once";
         return pairs;
       case csv::Outcome::Error:
         EXPECT_EQ(reader.Next(), csv::Outcome::Error) << "a stop must stay";
@@ -81,7 +81,7 @@ std::optional<Pairs> Exact(std::string text, std::size_t minFields = 2) {
   Pairs pairs;
   for (;;) {
     switch (reader.Next()) {
-      case csv::Outcome::End: return pairs;
+      case csv::Outcome::NoMore: return pairs;
       case csv::Outcome::Error: return std::nullopt;
       case csv::Outcome::Record: {
         auto f = reader.Fields();

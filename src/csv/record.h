@@ -14,22 +14,28 @@
 
 namespace csv {
 
-// One record of a stream, as its consumer is handed it: valid until the
-// consumer returns, as are its fields' texts. Every record has its fields
-// and the line it starts on. A record read in order (by the exact reader, or
-// in a run of lines of unquoted fields) also has, for each field, its offset
-// in the stream and whether the stream holds it as its value; and, for a
-// consumer that keeps places, the place of any of its bytes. A record of a
-// part of a large file (lean) has, besides its fields and line, its bytes in
-// the part.
+// One record of a part of a large file, as a lean reader reads it: its
+// fields and the line it starts on; its bytes in the part, from its first to
+// past its line end, or to the end of the file, within which its fields lie,
+// unquoted in place; and whether none of its fields was quoted, so that its
+// bytes are its fields as written, between commas, and a line end. Valid
+// until the consumer returns, as are its fields' texts.
+struct PartRecord {
+  std::span<const std::string_view> fields;
+  std::int64_t line = 0;
+  std::span<char> bytes;
+  bool plain = false;
+};
+
+// One record of a stream read in order, by the exact reader or in a run of
+// lines of unquoted fields, as its consumer is handed it: valid until the
+// consumer returns, as are its fields' texts. It has its fields, the line it
+// starts on, and for each field its offset in the stream and whether the
+// stream holds it as its value; and, for a consumer that keeps places, the
+// place of any of its bytes.
 class Record {
  public:
   Record() = default;
-  // A record of a lean reader: its fields, its line, its bytes, and whether
-  // it is plain.
-  Record(std::span<const std::string_view> fields, std::int64_t line, std::span<char> bytes,
-         bool plain)
-      : fields(fields), width(fields.size()), line(line), bytes(bytes), plain(plain) {}
   // The record reader holds, read from a block whose first byte lies at
   // blockOffset in the stream.
   Record(const ExactReader& reader, const char* block, std::uint64_t blockOffset)
@@ -60,30 +66,25 @@ class Record {
   // The line the record starts on; the stream's first line is 1.
   [[nodiscard]] std::int64_t Line() const { return line; }
 
-  // Lean only: the record's bytes in its part of the file, from its first to
-  // past its line end, or to the end of the file; its fields, unquoted in
-  // place, lie within them.
-  [[nodiscard]] std::span<char> Bytes() const { return bytes; }
-  // Whether none of its fields was quoted, so that its bytes are its fields
-  // as written, between commas, and a line end: told of a lean record and of
-  // one read in a run; one that the exact reader holds says false.
+  // Whether it was read in a run of lines of unquoted fields, each of them
+  // as the stream holds it; one that the exact reader holds says false.
   [[nodiscard]] bool Plain() const { return plain; }
 
-  // Read in order only: where a field's value starts in the stream, in bytes
+  // Where a field's value starts in the stream, in bytes
   // from where the reading began (a quoted field's, past its opening quote).
   [[nodiscard]] std::uint64_t Offset(std::size_t field) const {
     return blockOffset + static_cast<std::uint64_t>(fields[field].data() - block);
   }
-  // Read in order only: whether the stream holds the field's value, byte for
+  // Whether the stream holds the field's value, byte for
   // byte, at Offset(field): not so for a quoted field with a doubled quote
   // or a CR LF, which the reader rewrote.
   [[nodiscard]] bool AsWritten(std::size_t field) const {
     return reader ? reader->AsWritten(field) : true;
   }
 
-  // Read in order only: where the record's last field ends in the stream,
+  // Where the record's last field ends in the stream,
   // past its closing quote and before the line end.
-  [[nodiscard]] std::uint64_t End() const {
+  [[nodiscard]] std::uint64_t LastFieldEnd() const {
     const char* end = reader ? reader->RecordEnd() : fields.back().data() + fields.back().size();
     return blockOffset + static_cast<std::uint64_t>(end - block);
   }
@@ -110,7 +111,6 @@ class Record {
   std::span<const std::string_view> fields;
   std::size_t width = 0;
   std::int64_t line = 0;
-  std::span<char> bytes;
   bool plain = false;
   const ExactReader* reader = nullptr;
   const char* block = nullptr;
@@ -120,16 +120,16 @@ class Record {
 // How the reading of a stream ended, once every record was handed on.
 struct Ending {
   enum class Kind {
-    End,          // the stream ended after its last record
+    Complete,     // the stream ended after its last record
     Fault,        // a fault of the grammar, at a place
     ReadFailure,  // the stream could not be read to its end
-    OutOfMemory,  // no memory for a record
+    OutOfMemory,  // no memory for a record, the reader's or the consumer's
   };
-  Kind kind = Kind::End;
+  Kind kind = Kind::Complete;
   // For a fault: which, and where the quiz reports it.
   std::optional<Fault> fault;
   Place at{0, 0};
-  // The text the quiz reports, but for End: "record on line 4: wrong number
+  // The text the quiz reports, but for Complete: "record on line 4: wrong number
   // of fields", "read problems.csv: input/output error", ...
   std::string text;
   // For a fault, the record it was met in, with the fields read before it

@@ -66,7 +66,7 @@ Outcome Reader<D>::Next() {
   // return and a line feed, or the carriage return that ends the input,
   // which is dropped.
   for (;;) {
-    if (pos == end) return readError ? RetryOrFail() : Outcome::End;
+    if (pos == end) return readError ? RetryOrFail() : Outcome::NoMore;
     std::size_t lineEnd = LineEnd(pos);
     if (lineEnd == 0) break;
     if (pos[lineEnd - 1] == '\n') ++breaks;
@@ -243,7 +243,7 @@ template <Detail D>
         continue;
       }
       if (s != end && *s == '"') return Fail(Fault::BareQuote, breaks + 1, Column(s));
-      if (s == end && Cut()) return RetryOrFail();
+      if (s == end && MayBePartial()) return RetryOrFail();
       // The line ends here; a carriage return before its line feed, or at the
       // very end of the input, belongs to the line end.
       char* fieldEnd = s;
@@ -275,7 +275,7 @@ template <Detail D>
       }
       if (s == end) {
         // The input ends inside the field.
-        if (Cut()) return RetryOrFail();
+        if (MayBePartial()) return RetryOrFail();
         char* lineEnd = end;
         if (lineEnd > lineStart && LineEnd(lineEnd - 1) != 0) --lineEnd;
         // With bytes left on the line, the field takes them and one more read
@@ -303,7 +303,7 @@ template <Detail D>
       }
       if constexpr (exact) recordEnd = next;
       if (next == end) {
-        if (Cut()) return RetryOrFail();
+        if (MayBePartial()) return RetryOrFail();
         pos = end;
         return Outcome::Record;
       }
@@ -313,7 +313,7 @@ template <Detail D>
         return Outcome::Record;
       }
       // A line feed may follow in the next block. Not so after a read
-      // failure, which Cut() also covers: the bytes that came before it are
+      // failure, which MayBePartial() also covers: the bytes that came before it are
       // read as they came, and a closing quote followed by a carriage return
       // and nothing more is a fault, as in any other text.
       if (*next == '\r' && next + 1 == end && more) return RetryOrFail();
@@ -393,7 +393,7 @@ template <Detail D>
 Outcome Reader<D>::RetryOrFail() {
   if (more) {
     breaks = startLine - 1;
-    return Outcome::End;
+    return Outcome::NoMore;
   }
   failed = true;
   error = *readError;

@@ -33,7 +33,7 @@ namespace csv {
 
 // What a reader's Next found: a record; the end of its text; or a fault, or
 // a failure to read the text, which ends the reading.
-enum class Outcome { Record, End, Error };
+enum class Outcome { Record, NoMore, Error };
 
 // A place in the text: the line from 1, the column in characters from 0, as
 // the fault texts count them.
@@ -116,8 +116,8 @@ class Reader {
   // Whether none of the last record's fields was quoted: its bytes are its
   // fields between commas, and a line end.
   [[nodiscard]] bool Plain() const { return !quoted; }
-  // The line feeds read so far: after End, those of the whole text.
-  [[nodiscard]] std::int64_t Breaks() const { return breaks; }
+  // The line feeds read so far: once Next gives NoMore, those of the whole text.
+  [[nodiscard]] std::int64_t LineFeeds() const { return breaks; }
 
   // Every field of the record, up to KeptFields; after a record of the
   // wrong width, that record's. A lean reader's are the first two, the
@@ -150,7 +150,7 @@ class Reader {
 
   // The text not read yet, which starts at the start of a line: the rest of
   // the text, for another reader to go on with. Its first line is the one
-  // after Breaks() line feeds.
+  // after LineFeeds() line feeds.
   [[nodiscard]] std::span<char> Unread() const { return {pos, end}; }
 
   // Whether a field of the record was quoted, once KeepPlaces is on.
@@ -180,7 +180,7 @@ class Reader {
   // For a stream read a block at a time (BlockReader): text, which starts
   // with what was Unread(), replaces the text read so far. Unless last, more
   // may follow it: a record that reaches its end, or might go on past it, is
-  // not read but left Unread(), and Next gives End. readError, with last,
+  // not read but left Unread(), and Next gives NoMore. readError, with last,
   // is the failure that ended the stream.
   void Feed(std::span<char> text, bool last,
             std::optional<std::string> readError = std::nullopt) requires(D == Detail::Exact);
@@ -188,7 +188,7 @@ class Reader {
  private:
   // Whether the text may not be the whole input: a read failure cut it
   // short, or more may follow it. Never, for a lean reader.
-  [[nodiscard]] bool Cut() const {
+  [[nodiscard]] bool MayBePartial() const {
     if constexpr (exact) {
       return more || readError.has_value();
     } else {
@@ -201,7 +201,7 @@ class Reader {
   [[nodiscard]] std::size_t LineEnd(const char* p) const {
     if (*p == '\n') return 1;
     if (*p != '\r') return 0;
-    if (p + 1 == end) return Cut() ? 0 : 1;
+    if (p + 1 == end) return MayBePartial() ? 0 : 1;
     return p[1] == '\n' ? 2 : 0;
   }
   // The runs of both ReadPlain: an exact reader keeps each field's end in
@@ -221,7 +221,7 @@ class Reader {
   [[nodiscard]] std::int64_t Column(const char* at) const;
   // The fault, at a line and a column: exact readers say what and where.
   Outcome Fail(Fault fault, std::int64_t faultLine, std::int64_t column);
-  // The text ends inside the record being read: End, to read the record
+  // The text ends inside the record being read: NoMore, to read the record
   // again from its start once more text follows; or the read failure that cut
   // the text short, as Error.
   Outcome RetryOrFail();

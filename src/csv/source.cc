@@ -37,6 +37,13 @@ Source::Source(platform::Reader& stream, std::size_t minFields, std::size_t bloc
   atOffsets = probe && !probe->error;
 }
 
+Ending Source::OutOfMemory() const {
+  Ending ending;
+  ending.kind = Ending::Kind::OutOfMemory;
+  ending.text = platform::OutOfMemory(stream);
+  return ending;
+}
+
 bool Source::ReadAgain(std::uint64_t offset, std::span<char> into) const {
   return platform::ReadAtExactly(stream, into, offset);
 }

@@ -43,8 +43,8 @@ inline constexpr std::uint64_t PartsFrom = std::uint64_t{4} << 20;
 // A consumer of records:
 //   static constexpr bool KeepsPlaces: whether each record has its places.
 //   bool Take(const Record& record): the next record, in file order; false
-//     ends the reading, the consumer's memory having run out, and no ending
-//     follows.
+//     ends the reading, the consumer's memory having run out, which its
+//     ending then says.
 //   void End(const Ending& ending): how the reading ended, after the last
 //     record.
 template <typename C>
@@ -58,10 +58,10 @@ concept Consumer = requires(C c, const Record& record, const Ending& ending) {
 // on two threads:
 //   bool Expect(std::uint64_t size): a regular file of size bytes is about to
 //     be read in order; false, where the consumer cannot make room for it,
-//     ends the reading.
+//     ends the reading as memory run out does.
 //   Part: the records of one part of the file, made from the part's text,
 //     which holds them: Reserve(text bytes), then, in file order,
-//     Take(record) for a record (lean: its fields, line and bytes) and
+//     Take(record) for a record (a PartRecord: its fields, line and bytes) and
 //     TakePlain(bytes, n) for a run of n records that are lines of
 //     unquoted fields, its bytes as the file holds them; each false when
 //     memory runs out.
@@ -72,7 +72,7 @@ concept Consumer = requires(C c, const Record& record, const Ending& ending) {
 //     ending follows a join.
 template <typename C>
 concept WholeConsumer = Consumer<C> && std::constructible_from<typename C::Part, std::span<char>> &&
-    requires(C c, typename C::Part part, std::uint64_t size, const Record& record) {
+    requires(C c, typename C::Part part, std::uint64_t size, const PartRecord& record) {
   { c.Expect(size) } -> std::same_as<bool>;
   { part.Reserve(std::size_t{0}) } -> std::same_as<bool>;
   { part.Take(record) } -> std::same_as<bool>;
@@ -112,14 +112,14 @@ void ParsePart(std::span<char> text, std::size_t minFields, PartRead<Part>& read
     std::span<char> run = records.ReadPlain(plain);
     if (plain > 0 && !read.part.TakePlain(run, plain)) return;
     switch (records.Next()) {
-      case Outcome::End:
+      case Outcome::NoMore:
         read.width = records.Width();
         read.wellFormed = true;
         return;
       case Outcome::Error: return;
       case Outcome::Record:
         if (!read.part.Take(
-                Record(records.Fields(), records.StartLine(), records.Bytes(), records.Plain()))) {
+                {records.Fields(), records.StartLine(), records.Bytes(), records.Plain()})) {
           return;
         }
         break;
@@ -177,6 +177,9 @@ class Source {
   [[nodiscard]] bool ReadAgain(std::uint64_t offset, std::span<char> into) const;
 
  private:
+  // The ending of a reading whose consumer's memory ran out.
+  [[nodiscard]] Ending OutOfMemory() const;
+
   platform::Reader& stream;
   std::size_t minFields;
   std::size_t blockSize;
@@ -202,7 +205,10 @@ void Source::Read(C& consumer) {
         }
       }
     }
-    if (size && !consumer.Expect(*size)) return;
+    if (size && !consumer.Expect(*size)) {
+      consumer.End(OutOfMemory());
+      return;
+    }
   }
   BlockReader blocks(stream, minFields, blockSize, atOffsets);
   if constexpr (C::KeepsPlaces) blocks.Records().KeepPlaces();
@@ -210,11 +216,14 @@ void Source::Read(C& consumer) {
   for (;;) {
     Outcome outcome = blocks.Next();
     if (outcome == Outcome::Record) {
-      if (!consumer.Take(blocks.Current())) return;
+      if (!consumer.Take(blocks.Current())) {
+        consumer.End(OutOfMemory());
+        return;
+      }
       first = false;
       continue;
     }
-    if (outcome == Outcome::End && blocks.Refill()) continue;
+    if (outcome == Outcome::NoMore && blocks.Refill()) continue;
     consumer.End(blocks.Ended(outcome, first));
     return;
   }

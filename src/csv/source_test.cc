@@ -34,7 +34,7 @@ void PrintTo(const Seen& s, std::ostream* os) {
 }
 
 Seen See(const csv::Record& record) {
-  Seen seen{record.Line(), {}, {}, {}, {}, {}, record.End()};
+  Seen seen{record.Line(), {}, {}, {}, {}, {}, record.LastFieldEnd()};
   std::span<const std::string_view> fields = record.Fields();
   for (std::size_t f = 0; f < fields.size(); ++f) {
     seen.fields.emplace_back(fields[f]);

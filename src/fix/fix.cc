@@ -84,15 +84,15 @@ class Fixing {
         changed = true;
         if (applier) applier->Apply(check::ValueEdit(record, f.field, *f.value));
       }
-    } else if (!Rewrite(record)) {
-      return false;
+    } else {
+      Rewrite(record);
     }
-    if (applier) applier->Through(record.End());
+    if (applier) applier->Through(record.LastFieldEnd());
     return true;
   }
 
   void End(const csv::Ending& ending) {
-    if (ending.kind == csv::Ending::Kind::End) {
+    if (ending.kind == csv::Ending::Kind::Complete) {
       ended = true;
     } else if (ending.kind != csv::Ending::Kind::Fault) {
       readFailure = ending.text;
@@ -115,16 +115,13 @@ class Fixing {
 
   // Every record of a file written with another separator is written anew,
   // with the fixes of its fields kept. A record of more fields than are kept
-  // cannot be: where only finding whether the separator reads the file, it
-  // reads on.
-  bool Rewrite(const csv::Record& record) {
+  // cannot be, and no more is written once one is met: the file is not
+  // fixed.
+  void Rewrite(const csv::Record& record) {
     std::span<const std::string_view> fields = record.Fields();
-    if (fields.size() != record.Width()) {
-      tooWide = true;
-      return applier == nullptr;
-    }
+    if (fields.size() != record.Width()) tooWide = true;
     changed = true;
-    if (!applier) return true;
+    if (!applier || tooWide) return;
     values.resize(fields.size());
     for (std::size_t i = 0; i < fields.size(); ++i) {
       values[i].assign(fields[i]);
@@ -139,8 +136,7 @@ class Fixing {
       if (i > 0) text += ',';
       check::AppendField(text, values[i], check::NeedsQuotes(values[i]));
     }
-    applier->Apply({check::FieldStart(record, 0), record.End(), text});
-    return true;
+    applier->Apply({check::FieldStart(record, 0), record.LastFieldEnd(), text});
   }
 
   Applier* applier;
@@ -168,7 +164,7 @@ Attempt Read(platform::Reader& file, std::string_view marks, char separator,
   source.Read(fixing);
   Attempt attempt;
   attempt.tooWide = fixing.tooWide;
-  if (fixing.ended) {
+  if (fixing.ended && !(out && fixing.tooWide)) {
     if (applier) applier->Finish();
     bool changed = fixing.changed || !marks.empty() || separator != ',';
     attempt.fixed.outcome = changed ? Fixed::Outcome::Changed : Fixed::Outcome::Unchanged;

@@ -37,7 +37,7 @@ struct Collected final : fix::Output {
 
 // The fixed text of file, read a few bytes at a time; nullopt where there
 // is nothing to fix, and "refused" or the failure where it cannot be fixed.
-std::optional<std::string> Mended(const std::string& file) {
+std::optional<std::string> FixedText(const std::string& file) {
   StringReader dry(file, 5);
   dry.WithReadAt();
   Fixed needed = fix::FixText(dry, {}, nullptr);
@@ -53,7 +53,7 @@ std::optional<std::string> Mended(const std::string& file) {
   return mends.text;
 }
 
-TEST(Mend, MendsWhatHasOneRightMendAndLeavesEveryOtherByte) {
+TEST(Fix, MakesWhatHasOneRightFixAndLeavesEveryOtherByte) {
   struct Case {
     std::string file;
     std::optional<std::string> mended;
@@ -116,13 +116,13 @@ TEST(Mend, MendsWhatHasOneRightMendAndLeavesEveryOtherByte) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    EXPECT_EQ(Mended(c.file), c.mended);
+    EXPECT_EQ(FixedText(c.file), c.mended);
   }
 }
 
 // A finding ignored is not fixed either; one kept is fixed whole: " a " is
 // told as a leading blank, and its fix drops the blanks on both sides.
-TEST(Mend, MakesOnlyTheFixesOfTheFindingsKept) {
+TEST(Fix, MakesOnlyTheFixesOfTheFindingsKept) {
   using check::Rule;
   const std::string file = "\xEF\xBB\xBFq, a \nr;s,t \n";
   struct Case {
@@ -179,7 +179,7 @@ class Faulty final : public platform::Reader {
   bool failed = false;
 };
 
-TEST(Mend, SaysWhyAFileCannotBeRead) {
+TEST(Fix, SaysWhyAFileCannotBeRead) {
   StringReader inOrder("q, a\n");
   EXPECT_EQ(fix::FixText(inOrder, {}, nullptr).failure,
             "read test.csv: cannot be read at an offset");
@@ -239,12 +239,12 @@ std::vector<std::string> Files() {
   return files;
 }
 
-TEST(Mend, KeepsItsPromiseOnTheSamplesTheFuzzCorpusAndTheCases) {
+TEST(Fix, KeepsItsPromiseOnTheSamplesTheFuzzCorpusAndTheCases) {
   const std::vector<std::string> files = Files();
   std::size_t mended = 0;
   for (const std::string& file : files) {
     SCOPED_TRACE(file);
-    std::optional<std::string> m = check::promise::MendOf(file);
+    std::optional<std::string> m = check::promise::FixOf(file);
     if (!m) continue;
     ++mended;
     EXPECT_EQ(check::promise::Broken(file, *m), std::nullopt);
@@ -264,7 +264,7 @@ std::size_t FindingsOf(const std::string& file, check::Rule rule) {
 // rule that always has one carries it, none of a rule that has none does,
 // and the page of a rule whose findings only sometimes have one says when
 // --fix mends them.
-TEST(Mend, EachFindingCarriesItsFixAsItsRuleSays) {
+TEST(Fix, EachFindingCarriesItsFixAsItsRuleSays) {
   std::set<check::Rule> seen;
   for (const std::string& file : Files()) {
     StringReader r(file);
@@ -294,7 +294,7 @@ TEST(Mend, EachFindingCarriesItsFixAsItsRuleSays) {
 }
 
 // A rule has a fix where its findings go once mended, and only there.
-TEST(Mend, MendsTheFindingsOfTheRulesThatSayTheyHaveAFix) {
+TEST(Fix, FixesTheFindingsOfTheRulesThatSayTheyHaveOne) {
   using check::Rule;
   const std::pair<Rule, std::string> cases[] = {
       {Rule::FieldCount, "q;a\nr;b\n"},
@@ -316,7 +316,7 @@ TEST(Mend, MendsTheFindingsOfTheRulesThatSayTheyHaveAFix) {
   for (const auto& [rule, file] : cases) {
     SCOPED_TRACE(check::InfoOf(rule).name);
     ASSERT_GT(FindingsOf(file, rule), 0U);
-    std::optional<std::string> mended = check::promise::MendOf(file);
+    std::optional<std::string> mended = check::promise::FixOf(file);
     EXPECT_EQ(mended && FindingsOf(*mended, rule) == 0, check::InfoOf(rule).HasFix());
   }
 }
@@ -382,7 +382,7 @@ TEST(Diff, QuotesANameThatNeedsIt) {
   }
 }
 
-TEST(Mend, WritesTheMendedFileInLargePiecesAndStopsAtAFailure) {
+TEST(Fix, WritesTheFixedFileInLargePiecesAndStopsAtAFailure) {
   std::string file;
   for (int i = 0; i < 100000; ++i) file += "q" + std::to_string(i) + ", a\n";
   StringReader r(file);

@@ -23,8 +23,8 @@ class Loading {
    public:
     explicit Part(std::span<char> text) : problems(text) {}
     [[nodiscard]] bool Reserve(std::size_t textBytes) { return problems.ReserveFor(textBytes); }
-    [[nodiscard]] bool Take(const csv::Record& record) {
-      return problems.Keep(record.Bytes(), record.Fields(), record.Plain());
+    [[nodiscard]] bool Take(const csv::PartRecord& record) {
+      return problems.Keep(record.bytes, record.fields, record.plain);
     }
     [[nodiscard]] bool TakePlain(std::span<char> records, std::size_t n) {
       return problems.KeepPlain(records, n);
@@ -38,18 +38,18 @@ class Loading {
   [[nodiscard]] bool Expect(std::uint64_t size) {
     // A file larger than the address space cannot be held: said at once,
     // rather than after reading all that fits.
-    if (size >= SIZE_MAX) return OutOfMemory();  // GCOVR_EXCL_BR_LINE: 32-bit machines only
-    return problems.ReserveFor(static_cast<std::size_t>(size)) || OutOfMemory();
+    if (size >= SIZE_MAX) return false;  // GCOVR_EXCL_BR_LINE: 32-bit machines only
+    return problems.ReserveFor(static_cast<std::size_t>(size));
   }
 
   [[nodiscard]] bool Take(const csv::Record& record) {
-    return problems.Append(New(record.Fields())) || OutOfMemory();
+    return problems.Append(New(record.Fields()));
   }
 
   void End(const csv::Ending& ending) {
     // A fault, a failure to read, or no memory for a record: its text says
     // which, as the quiz reports it.
-    if (ending.kind != csv::Ending::Kind::End) {
+    if (ending.kind != csv::Ending::Kind::Complete) {
       error = ending.text;
       return;
     }
@@ -69,24 +69,17 @@ class Loading {
 
   // The problems, or the text of what ended the reading: a fault, a failure
   // to read, or memory that ran out, which is a failure of the read.
-  [[nodiscard]] LoadedProblems Result(const platform::Reader& reader) && {
+  [[nodiscard]] LoadedProblems Result() && {
     if (done) return {std::move(problems), std::nullopt};
-    if (outOfMemory) return {{}, platform::OutOfMemory(reader)};
     return {{}, std::move(error)};
   }
 
   [[nodiscard]] List Problems() && { return std::move(problems); }
 
  private:
-  bool OutOfMemory() {
-    outOfMemory = true;
-    return false;
-  }
-
   List problems;
   std::string error;
   bool done = false;
-  bool outOfMemory = false;
 };
 
 static_assert(csv::WholeConsumer<Loading>);
@@ -103,7 +96,7 @@ std::optional<List> ParseInParts(platform::Region block, std::size_t size, std::
 LoadedProblems ReadProblems(platform::Reader& reader) {
   Loading loading;
   csv::Source(reader, MinFields).Read(loading);
-  return std::move(loading).Result(reader);
+  return std::move(loading).Result();
 }
 
 }  // namespace problem

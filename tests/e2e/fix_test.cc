@@ -65,7 +65,7 @@ const std::string RefusedReport =
     "[bare-quote]\nrefused.csv: 1 error, 1 warning; the quiz refuses the file (1 problem read "
     "before the error)\n";
 
-TEST_F(FixProgram, MendsInPlaceAndReportsOnlyWhatIsLeft) {
+TEST_F(FixProgram, FixesInPlaceAndReportsOnlyWhatIsLeft) {
   Result r = Check({"--fix", "bom.csv", "semi.csv", "clean.csv", "refused.csv"});
   EXPECT_EQ(r.out, Titles + "semi.csv: 3 problems, 0 errors, 1 warning\n" +
                        "refused.csv:1:3: warning: the answer starts with a blank, which typed "
@@ -115,7 +115,7 @@ TEST_F(FixProgram, MendsInPlaceAndReportsOnlyWhatIsLeft) {
   EXPECT_EQ(Check({"--diff", "bom.csv", "semi.csv"}).out, "");
 }
 
-TEST_F(FixProgram, ShowsWhatItWouldMendAsADiffThatApplies) {
+TEST_F(FixProgram, ShowsWhatItWouldFixAsADiffThatApplies) {
   Result r = Check({"--diff", "bom.csv", "semi.csv", "clean.csv", "refused.csv"});
   EXPECT_EQ(r.out,
             "--- bom.csv\n+++ bom.csv\n@@ -1,3 +1,3 @@\n-\xEF\xBB\xBF\"5+5\", 10\n"
@@ -311,7 +311,7 @@ TEST_F(FixProgram, AReadThatFailsLeavesTheFileWholeOrAsItWas) {
 
 // A named stream that cannot be read at offsets, such as a pipe, is read whole
 // first.
-TEST_F(FixProgram, ShowsTheMendsOfAPipeNamedAsAFile) {
+TEST_F(FixProgram, ShowsTheFixesOfAPipeNamedAsAFile) {
   Result r = Check({"--diff", "/dev/stdin"}, "q, a\n");
   EXPECT_EQ(r.out, "--- /dev/stdin\n+++ /dev/stdin\n@@ -1 +1 @@\n-q, a\n+q,a\n");
   EXPECT_EQ(r.status, 1);
@@ -357,7 +357,7 @@ TEST_F(FixProgram, StopsWhereTheDiffCannotBeWritten) {
   EXPECT_EQ(r.status, 2);
 }
 
-TEST_F(FixProgram, ShowsNoMendsOfAStreamThatCannotBeRead) {
+TEST_F(FixProgram, ShowsNoFixesOfAStreamThatCannotBeRead) {
   SKIP_IF_STATIC();
 
   e2e::Invocation cut = CheckInvocation({"--diff", "-"}, "q, a\nr,b\n");

@@ -33,7 +33,7 @@ struct WholeText final : fix::Output {
 };
 
 // The mend of file: nullopt where nothing changes or the file is refused.
-inline std::optional<std::string> MendOf(const std::string& file) {
+inline std::optional<std::string> FixOf(const std::string& file) {
   HeldText held(file, "f.csv");
   WholeText mended;
   if (fix::FixText(held, RuleSet(), &mended).outcome != fix::Fixed::Outcome::Changed) {
@@ -57,7 +57,7 @@ inline std::optional<std::vector<std::pair<std::string, std::string>>> Loaded(
 // What of the promise mended, the mend of file, breaks; nullopt where it
 // holds.
 inline std::optional<std::string> Broken(const std::string& file, const std::string& mended) {
-  if (MendOf(mended)) return "the mended file is mended again";
+  if (FixOf(mended)) return "the mended file is mended again";
   HeldText held(mended, "f.csv");
   bool fixable = false;
   Check(held, [&](const Finding& f) { fixable = fixable || f.fix.Any(); });

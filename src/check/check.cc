@@ -37,15 +37,15 @@ class Findings {
     if (info.severity == Severity::Error) ++summary.errors;
     if (info.severity == Severity::Warning) ++summary.warnings;
     Start(info.severity, rule, at);
-    AppendText(finding.text, info.text, carried);
+    AppendText(finding.text, rule, carried);
     if (edit) finding.fix.edits.push_back(*edit);
-    finding.fix.separators = separators;
+    if (!separators.empty()) finding.fix.separators = separators;
     report(finding);
   }
   // A note on the finding of rule just reported; not counted.
   void Note(Rule rule, Place at, std::string_view carried) {
     Start(Severity::Note, rule, at);
-    AppendText(finding.text, InfoOf(rule).note, carried);
+    AppendNote(finding.text, rule, carried);
     report(finding);
   }
 
@@ -58,8 +58,9 @@ class Findings {
     finding.severity = severity;
     finding.rule = rule;
     finding.text.clear();
-    finding.fix.edits.clear();
-    finding.fix.separators.clear();
+    // Nearly every finding has no fix, and finds these empty already.
+    if (!finding.fix.edits.empty()) finding.fix.edits.clear();
+    if (!finding.fix.separators.empty()) finding.fix.separators.clear();
   }
 
   const std::function<void(const Finding&)>& report;

@@ -6,12 +6,26 @@
 namespace check {
 namespace {
 
+constexpr RuleInfo Row(Rule rule, std::string_view name, Severity severity, Fixable fixable,
+                       std::string_view summary, std::string_view text, std::string_view note,
+                       std::string_view page) {
+  return {rule, name, severity, fixable, summary, text, note, page, text.find("{}"), note.find("{}")};
+}
+
 constexpr std::array<RuleInfo, RuleCount> Table{{
 #define QUIZ_RULE(id, name, severity, fixable, summary, text, note, page) \
-  {Rule::id, name, severity, fixable, summary, text, note, page},
+  Row(Rule::id, name, severity, fixable, summary, text, note, page),
 #include "check/rules.inc"
 #undef QUIZ_RULE
 }};
+
+void Append(std::string& into, std::string_view text, std::size_t hole, std::string_view carried) {
+  if (hole == std::string_view::npos) {
+    into.append(text);
+    return;
+  }
+  into.append(text.substr(0, hole)).append(carried).append(text.substr(hole + 2));
+}
 
 }  // namespace
 
@@ -31,13 +45,14 @@ std::string_view SeverityName(Severity severity) {
   return names[static_cast<std::size_t>(severity)];
 }
 
-void AppendText(std::string& into, std::string_view text, std::string_view carried) {
-  std::size_t hole = text.find("{}");
-  if (hole == std::string_view::npos) {
-    into.append(text);
-    return;
-  }
-  into.append(text.substr(0, hole)).append(carried).append(text.substr(hole + 2));
+void AppendText(std::string& into, Rule rule, std::string_view carried) {
+  const RuleInfo& r = InfoOf(rule);
+  Append(into, r.text, r.textHole, carried);
+}
+
+void AppendNote(std::string& into, Rule rule, std::string_view carried) {
+  const RuleInfo& r = InfoOf(rule);
+  Append(into, r.note, r.noteHole, carried);
 }
 
 // Every text has at most one {}, and a rule's name is its row's alone.

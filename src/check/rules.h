@@ -43,6 +43,8 @@ struct RuleInfo {
   std::string_view text;  // of its findings; {} stands for what one carries
   std::string_view note;  // of its notes, likewise
   std::string_view page;
+  // Where text's and note's {} stand, or npos.
+  std::size_t textHole, noteHole;
 
   [[nodiscard]] bool HasFix() const { return fixable != Fixable::No; }
 };
@@ -56,9 +58,10 @@ struct RuleInfo {
 // "error", "warning" or "note".
 [[nodiscard]] std::string_view SeverityName(Severity severity);
 
-// Appends a finding's text to into: text, a rule's, with its {} (if it has
-// one) replaced by carried.
-void AppendText(std::string& into, std::string_view text, std::string_view carried);
+// Appends the text of a finding of rule, or of a note on one, to into: the
+// rule's text with its {} (if it has one) replaced by carried.
+void AppendText(std::string& into, Rule rule, std::string_view carried);
+void AppendNote(std::string& into, Rule rule, std::string_view carried);
 
 // A set of rules: those whose findings are kept, say.
 class RuleSet {

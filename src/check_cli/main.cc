@@ -55,8 +55,11 @@ int CheckFile(const cli::ListedFile& file, const cli::OpenedFile& opened,
   // A finding about the whole file, of rule's text or note, carrying carried.
   auto about = [&](Rule rule, Severity severity, std::string_view carried) {
     Finding f{0, 0, severity, rule, {}, {}};
-    const check::RuleInfo& info = check::InfoOf(rule);
-    check::AppendText(f.text, severity == Severity::Note ? info.note : info.text, carried);
+    if (severity == Severity::Note) {
+      check::AppendNote(f.text, rule, carried);
+    } else {
+      check::AppendText(f.text, rule, carried);
+    }
     print(f);
   };
   if (fixed.failure) about(Rule::FixFailed, Severity::Error, *fixed.failure);

@@ -171,6 +171,28 @@ std::span<char> Reader<D>::ReadRun(std::size_t& records, std::span<const char*> 
   constexpr std::size_t DensePer = 4;
   [[maybe_unused]] std::size_t dense = DensePer;
   std::size_t kept = 0;  // ends
+  // The next byte that matters, the blocks read on as needed: where records
+  // of two fields are dense, a whole block of them at once, which moves p
+  // past them and leaves commas those of the record it ends in. Null where
+  // the text has too little left for a block.
+  auto next = [&](std::size_t& commas) -> char* {
+    while (left == 0) {
+      if (end - base < 128) return nullptr;
+      base += 64;
+      if constexpr (Pairs) {
+        if (found >= dense && commas <= 1) {
+          dense = found + DensePer;
+          if (!WholeBlock(base, p, commas, found, block)) left = block;
+          continue;
+        }
+        dense = found + DensePer;
+      }
+      block = left = Specials(base);
+    }
+    char* s = base + __builtin_ctzll(left);
+    left &= left - 1;
+    return s;
+  };
   for (;;) {
     // The end of the text (a run may reach it), an empty line, or one that
     // may be: a carriage return alone is one.
@@ -178,39 +200,26 @@ std::span<char> Reader<D>::ReadRun(std::size_t& records, std::span<const char*> 
     if constexpr (exact) {
       if (ends.size() - kept < fields) break;
     }
+    // A record of the run is its fields' commas, then a line feed.
     std::size_t commas = 0;
     char* s;
-    for (;;) {
-      while (left == 0) {
-        if (end - base < 128) goto out;
-        base += 64;
-        if constexpr (Pairs) {
-          if (found >= dense && commas <= 1) {
-            dense = found + DensePer;
-            if (WholeBlock(base, p, commas, found, block)) continue;
-            left = block;
-            continue;
-          }
-          dense = found + DensePer;
-        }
-        block = left = Specials(base);
-      }
-      s = base + __builtin_ctzll(left);
-      left &= left - 1;
+    while ((s = next(commas)) != nullptr) {
       if constexpr (exact) {
         // A record wider than the others is not this run's.
-        if (commas == fields) goto out;
+        if (commas == fields) {
+          s = nullptr;
+          break;
+        }
         ends[kept + commas] = s;
       }
       if (*s != ',') break;
       ++commas;
     }
-    if (*s != '\n' || commas + 1 != fields) break;
+    if (s == nullptr || *s != '\n' || commas + 1 != fields) break;
     ++found;
     kept += fields;
     p = s + 1;
   }
-out:
   pos = p;
   breaks += static_cast<std::int64_t>(found);
   records = found;
@@ -261,10 +270,11 @@ template <Detail D>
 
     quoted = true;
     char* content = p + 1;
+    // Where the scan for the closing quote goes on, past commas, which are
+    // content; and where the field's bytes on the line being read start:
+    // after the opening quote, after a doubled quote or at the line's start,
+    // which tells where the fault of a field never closed lies.
     char* search = content;
-    // Where the search for the closing quote began on the line read last:
-    // after the opening quote, after a doubled quote or at the line's start.
-    // Commas are content and do not move it.
     char* rest = content;
     bool rewrite = false;
     for (;;) {
@@ -313,9 +323,9 @@ template <Detail D>
         return Outcome::Record;
       }
       // A line feed may follow in the next block. Not so after a read
-      // failure, which MayBePartial() also covers: the bytes that came before it are
-      // read as they came, and a closing quote followed by a carriage return
-      // and nothing more is a fault, as in any other text.
+      // failure, which MayBePartial() also covers: the bytes that came
+      // before it are read as they came, and a closing quote followed by a
+      // carriage return and nothing more is a fault, as in any other text.
       if (*next == '\r' && next + 1 == end && more) return RetryOrFail();
       return Fail(Fault::Quote, breaks + 1, Column(s));
     }

@@ -41,63 +41,70 @@ std::uint64_t ClassifyBytes(const char* p) noexcept {
 }
 
 #if defined(__SSE2__)
+// The bytes of the 16 at p that are a comma, a double quote, a line feed:
+// the one compare that both of this width's classifiers use.
+struct Matches128 {
+  __m128i commas, quotes, lineFeeds;
+};
+inline Matches128 Compare128(const char* p) noexcept {
+  __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return {_mm_cmpeq_epi8(block, _mm_set1_epi8(',')), _mm_cmpeq_epi8(block, _mm_set1_epi8('"')),
+          _mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))};
+}
+inline std::uint64_t Bits16(__m128i matches, int at) noexcept {
+  return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(matches))} << at;
+}
+
 Kinds KindsOfSse2(const char* p) noexcept {
-  const __m128i comma = _mm_set1_epi8(','), quote = _mm_set1_epi8('"'), lf = _mm_set1_epi8('\n');
   Kinds k{0, 0, 0};
-  for (std::ptrdiff_t i = 0; i < 4; ++i) {
-    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-    auto bits = [&](__m128i c) {
-      return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, c)))}
-             << (16 * i);
-    };
-    k.commas |= bits(comma);
-    k.quotes |= bits(quote);
-    k.lineFeeds |= bits(lf);
+  for (int i = 0; i < 4; ++i) {
+    Matches128 m = Compare128(p + 16 * i);
+    k.commas |= Bits16(m.commas, 16 * i);
+    k.quotes |= Bits16(m.quotes, 16 * i);
+    k.lineFeeds |= Bits16(m.lineFeeds, 16 * i);
   }
   return k;
 }
 
 std::uint64_t ClassifySse2(const char* p) noexcept {
-  const __m128i comma = _mm_set1_epi8(','), quote = _mm_set1_epi8('"'), lf = _mm_set1_epi8('\n');
   std::uint64_t mask = 0;
-  for (std::ptrdiff_t i = 0; i < 4; ++i) {
-    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-    __m128i hits =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, comma), _mm_cmpeq_epi8(block, quote)),
-                     _mm_cmpeq_epi8(block, lf));
-    mask |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(hits))} << (16 * i);
+  for (int i = 0; i < 4; ++i) {
+    Matches128 m = Compare128(p + 16 * i);
+    mask |= Bits16(_mm_or_si128(_mm_or_si128(m.commas, m.quotes), m.lineFeeds), 16 * i);
   }
   return mask;
 }
 #endif
 
 #if QUIZ_HAVE_AVX2_SCAN
+// The same for 32 bytes at once.
+struct Matches256 {
+  __m256i commas, quotes, lineFeeds;
+};
+__attribute__((target("avx2"))) inline Matches256 Compare256(const char* p) noexcept {
+  __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  return {_mm256_cmpeq_epi8(block, _mm256_set1_epi8(',')),
+          _mm256_cmpeq_epi8(block, _mm256_set1_epi8('"')),
+          _mm256_cmpeq_epi8(block, _mm256_set1_epi8('\n'))};
+}
+__attribute__((target("avx2"))) inline std::uint64_t Bits32(__m256i matches, int at) noexcept {
+  return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(matches))} << at;
+}
+
 __attribute__((target("avx2"))) std::uint64_t ClassifyAvx2(const char* p) noexcept {
-  const __m256i comma = _mm256_set1_epi8(','), quote = _mm256_set1_epi8('"'),
-                lf = _mm256_set1_epi8('\n');
   std::uint64_t mask = 0;
-  for (std::ptrdiff_t i = 0; i < 2; ++i) {
-    __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * i));
-    __m256i hits = _mm256_or_si256(
-        _mm256_or_si256(_mm256_cmpeq_epi8(block, comma), _mm256_cmpeq_epi8(block, quote)),
-        _mm256_cmpeq_epi8(block, lf));
-    mask |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(hits))} << (32 * i);
+  for (int i = 0; i < 2; ++i) {
+    Matches256 m = Compare256(p + 32 * i);
+    mask |= Bits32(_mm256_or_si256(_mm256_or_si256(m.commas, m.quotes), m.lineFeeds), 32 * i);
   }
   return mask;
 }
 
-// The bits of the 32 bytes of block that are c.
-__attribute__((target("avx2"))) inline std::uint64_t Bits32(__m256i block, __m256i c) {
-  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(block, c)));
-}
-
 __attribute__((target("avx2"))) Kinds KindsOfAvx2(const char* p) noexcept {
-  const __m256i comma = _mm256_set1_epi8(','), quote = _mm256_set1_epi8('"'),
-                lf = _mm256_set1_epi8('\n');
-  __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-  return {Bits32(low, comma) | Bits32(high, comma) << 32,
-          Bits32(low, quote) | Bits32(high, quote) << 32, Bits32(low, lf) | Bits32(high, lf) << 32};
+  Matches256 low = Compare256(p), high = Compare256(p + 32);
+  return {Bits32(low.commas, 0) | Bits32(high.commas, 32),
+          Bits32(low.quotes, 0) | Bits32(high.quotes, 32),
+          Bits32(low.lineFeeds, 0) | Bits32(high.lineFeeds, 32)};
 }
 #endif
 

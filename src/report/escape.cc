@@ -242,6 +242,4 @@ void PutGithubMessage(Buffer& out, std::string_view s) {
   out.Commit(PercentEscape(out.Grow(3 * s.size()), s, MessageEscapes));
 }
 
-void Buffer::Number(std::uint64_t n) { Commit(check::Decimal(Grow(20), n)); }
-
 }  // namespace report

@@ -21,7 +21,8 @@ constexpr std::array<FormatInfo, 4> Table{{
     {"github", "", MakeGithub},
 }};
 
-// The output is written out once it holds this much.
+// The output is written out in pieces of this size, a pipe's capacity: a
+// larger write waits for the reader more than once.
 constexpr std::size_t Piece = std::size_t{64} << 10;
 
 }  // namespace
@@ -52,23 +53,25 @@ Report::Report(const FormatInfo& format, platform::Writer& out,
 
 void Report::Add(const check::Finding& f) {
   format->Add(buffer, f);
-  if (buffer.Text().size() >= Piece) Flush();
+  if (buffer.Text().size() >= Piece) Flush(Piece);
 }
 
 void Report::Summarize(const FileSummary& summary) {
   format->Summarize(buffer, summary);
-  if (buffer.Text().size() >= Piece) Flush();
+  if (buffer.Text().size() >= Piece) Flush(Piece);
 }
 
 void Report::Finish() {
   format->Finish(buffer);
-  Flush();
+  Flush(1);
 }
 
-void Report::Flush() {
-  if (buffer.Text().empty()) return;
-  if (std::optional<std::string> error = out.Write(buffer.Text())) writeFailed(*error);
-  buffer.Clear();
+void Report::Flush(std::size_t piece) {
+  std::string_view text = buffer.Text();
+  std::size_t whole = text.size() - text.size() % piece;
+  if (whole == 0) return;
+  if (std::optional<std::string> error = out.Write(text.substr(0, whole))) writeFailed(*error);
+  buffer.Drop(whole);
 }
 
 }  // namespace report

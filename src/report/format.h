@@ -73,7 +73,8 @@ class Report {
   void Finish();
 
  private:
-  void Flush();
+  // Writes out the buffer's whole pieces of that size.
+  void Flush(std::size_t piece);
 
   std::unique_ptr<Format> format;
   platform::Writer& out;

@@ -37,9 +37,10 @@ struct Checked {
   check::Summary summary;
 };
 
-Checked CheckText(platform::Reader& r) {
+Checked CheckText(platform::Reader& r, const check::Limits& limits = {}) {
   Checked c;
-  c.summary = check::Check(r, [&](const check::Finding& f) { c.findings.push_back(Line(f)); });
+  c.summary =
+      check::Check(r, [&](const check::Finding& f) { c.findings.push_back(Line(f)); }, limits);
   return c;
 }
 
@@ -285,10 +286,7 @@ class ShrinkingFile final : public platform::Reader {
 
 TEST(Check, SaysWhenTheFileChangesAsItIsChecked) {
   ShrinkingFile file("question 1,a\nquestion 2, b\nquestion 1,c\n");
-  Checked got;
-  got.summary =
-      check::Check(file, [&](const check::Finding& f) { got.findings.push_back(Line(f)); },
-                   {.block = 1 << 20, .keptTexts = 0});
+  Checked got = CheckText(file, {.block = 1 << 20, .keptTexts = 0});
   EXPECT_EQ(got.findings,
             (std::vector<std::string>{"2:12 " + BlankStart,
                                       "- error: the file changed while it was checked: questions "
@@ -348,10 +346,7 @@ TEST(Check, FindsTheSameInBlocksOfAnySize) {
                      << "chunk " << chunk << ", block " << block << ", keep " << keep);
         StringReader r(file, chunk);
         r.WithSizeHint(file.size()).WithReadAt();
-        Checked got;
-        got.summary =
-            check::Check(r, [&](const check::Finding& f) { got.findings.push_back(Line(f)); },
-                         {.block = block, .keptTexts = keep});
+        Checked got = CheckText(r, {.block = block, .keptTexts = keep});
         EXPECT_EQ(got.findings, want.findings);
         EXPECT_EQ(got.summary.problems, want.summary.problems);
         EXPECT_EQ(got.summary.warnings, want.summary.warnings);
@@ -383,9 +378,7 @@ TEST(Check, FindsRepeatsAcrossManyBlocks) {
     SCOPED_TRACE(block);
     StringReader r(file);
     r.WithSizeHint(file.size()).WithReadAt();
-    Checked got;
-    got.summary = check::Check(r, [&](const check::Finding& f) { got.findings.push_back(Line(f)); },
-                               {.block = block, .keptTexts = file.size() / 2});
+    Checked got = CheckText(r, {.block = block, .keptTexts = file.size() / 2});
     EXPECT_EQ(got.findings, want.findings);
     EXPECT_EQ(got.summary.problems, problems);
   }
@@ -403,9 +396,7 @@ TEST(Check, KeepsTheTextsOfAStreamThatCannotBeReadAgain) {
     SCOPED_TRACE(block);
     StringReader r(file);
     r.WithSizeHint(file.size());
-    Checked got;
-    got.summary = check::Check(r, [&](const check::Finding& f) { got.findings.push_back(Line(f)); },
-                               {.block = block, .keptTexts = file.size() / 2});
+    Checked got = CheckText(r, {.block = block, .keptTexts = file.size() / 2});
     EXPECT_EQ(got.findings, want.findings);
     EXPECT_EQ(got.summary.errors, 0u);
   }
@@ -436,9 +427,7 @@ TEST(Check, ReadsARecordLongerThanABlock) {
     const std::string file = std::string(n, 'a') + ",1\n" + std::string(100000, 'b') + ",2\nc,3\n";
     StringReader r(file, 1000);
     r.WithSizeHint(file.size()).WithReadAt();
-    Checked got;
-    got.summary = check::Check(r, [&](const check::Finding& f) { got.findings.push_back(Line(f)); },
-                               {.block = 4096, .keptTexts = 0});
+    Checked got = CheckText(r, {.block = 4096, .keptTexts = 0});
     EXPECT_EQ(got.findings, std::vector<std::string>{});
     EXPECT_EQ(got.summary.problems, 3u);
   }
@@ -447,9 +436,7 @@ TEST(Check, ReadsARecordLongerThanABlock) {
   const std::string file = "a,1\n\"" + longQuestion + "\",2\n" + longQuestion + ",3\n";
   StringReader r(file, 4096);
   r.WithSizeHint(file.size()).WithReadAt();
-  Checked got;
-  got.summary = check::Check(r, [&](const check::Finding& f) { got.findings.push_back(Line(f)); },
-                             {.block = 4096, .keptTexts = 0});
+  Checked got = CheckText(r, {.block = 4096, .keptTexts = 0});
   EXPECT_EQ(got.findings,
             (std::vector<std::string>{"3:1 warning: the same question is asked on line 2"}));
   EXPECT_EQ(got.summary.problems, 3u);

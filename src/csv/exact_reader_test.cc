@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/random_text.h"
 #include "support/reference_reader.h"
 
 namespace {
@@ -284,12 +285,9 @@ TEST(ExactReader, AgreesWithTheLiteralReader) {
       "\"a quoted field, with \"\"quotes\"\" and\r\na line break\",b\n",
   };
   const std::string failure = "read q.csv: input/output error";
-  std::mt19937 random(2026);
-  std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
-  std::uniform_int_distribution<int> length(0, 9);
+  test_support::PieceTexts texts(pieces, 2026, 9);
   for (int n = 0; n < 5000; ++n) {
-    std::string text;
-    for (int k = length(random); k > 0; --k) text += pieces[piece(random)];
+    std::string text = texts.Next();
     SCOPED_TRACE(testing::PrintToString(text));
     for (const auto& readError : {std::optional<std::string>(), std::optional(failure)}) {
       test_support::ReferenceResult want = test_support::ReferenceRead(text, readError);

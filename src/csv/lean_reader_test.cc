@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/random_text.h"
+
 namespace {
 
 // The first two fields of a record, the line it starts on, how many bytes
@@ -205,12 +207,9 @@ TEST(LeanReader, AgreesWithTheExactReader) {
       "a longer question than most: of more than a block's 64 bytes,and its answer\r\n",
       "\"a quoted field, with \"\"quotes\"\" and\r\na line break\",b\n",
   };
-  std::mt19937 random(2026);
-  std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
-  std::uniform_int_distribution<int> length(0, 40);
+  test_support::PieceTexts texts(pieces, 2026, 40);
   for (int n = 0; n < 20000; ++n) {
-    std::string text;
-    for (int k = length(random); k > 0; --k) text += pieces[piece(random)];
+    std::string text = texts.Next();
     std::size_t minFields = n % 2 == 0 ? 1 : 2;
     SCOPED_TRACE(testing::PrintToString(text));
     ASSERT_EQ(Lean(text, minFields), Exact(text, minFields));

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/random_text.h"
 #include "support/streams.h"
 
 namespace {
@@ -156,16 +157,14 @@ TEST(Source, AgreesWithTheExactReader) {
       "q,a,b\n",
       "a longer question than most: of more than a block's 64 bytes,and its answer\r\n",
   };
-  std::mt19937 random(1812);
-  std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
-  std::uniform_int_distribution<int> length(0, 60);
+  // Mostly records, as files are: those pieces are drawn more often.
+  std::vector<std::string_view> weighted(std::begin(pieces), std::end(pieces));
+  for (int i = 0; i < 8; ++i) weighted.insert(weighted.end(), {pieces[6], pieces[7], pieces[8]});
+  test_support::PieceTexts texts(weighted, 1812, 60);
+  std::mt19937& random = texts.Random();
   std::size_t plain = 0;
   for (int n = 0; n < 3000; ++n) {
-    std::string text = "q,a\n";
-    for (int k = length(random); k > 0; --k) {
-      // Mostly records, as files are.
-      text += random() % 4 == 0 ? pieces[piece(random)] : pieces[6 + random() % 3];
-    }
+    std::string text = texts.Next("q,a\n");
     SCOPED_TRACE(testing::PrintToString(text));
     std::size_t block = 64 + random() % 200;
     ASSERT_EQ(FromSource(text, block, 1 + random() % 100, &plain), Exactly(text));

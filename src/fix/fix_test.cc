@@ -24,17 +24,6 @@ namespace {
 using fix::Fixed;
 using test_support::StringReader;
 
-// A fixed file as a whole text, with its changes.
-struct Collected final : fix::Output {
-  void Same(std::string_view bytes) override { text.append(bytes); }
-  void Changed(std::string_view before, std::string_view after) override {
-    text.append(after);
-    changes.emplace_back(before, after);
-  }
-  std::string text;
-  std::vector<std::pair<std::string, std::string>> changes;
-};
-
 // The fixed text of file, read a few bytes at a time; nullopt where there
 // is nothing to fix, and "refused" or the failure where it cannot be fixed.
 std::optional<std::string> FixedText(const std::string& file) {
@@ -43,7 +32,7 @@ std::optional<std::string> FixedText(const std::string& file) {
   Fixed needed = fix::FixText(dry, {}, nullptr);
   StringReader r(file, 5);
   r.WithReadAt();
-  Collected mends;
+  check::promise::WholeText mends;
   Fixed m = fix::FixText(r, {}, &mends);
   EXPECT_EQ(needed.outcome, m.outcome);
   EXPECT_EQ(needed.failure, m.failure);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/every_place.h"
 #include "support/streams.h"
 
 namespace {
@@ -73,11 +74,10 @@ TEST(Report, EscapesJsonAtEveryPlace) {
       {"\xC3\xA9", "\xC3\xA9"},
       {"\xE9", "\\udce9"},
   };
-  for (std::size_t at = 0; at < 20; ++at) {
+  for (std::size_t at = 0; at < test_support::Places; ++at) {
     for (const auto& [raw, escaped] : bytes) {
-      std::string before(at, 'a');
-      EXPECT_EQ(report::JsonString(before + std::string(raw) + "bc"),
-                "\"" + before + std::string(escaped) + "bc\"")
+      EXPECT_EQ(report::JsonString(test_support::AtPlace(at, raw)),
+                "\"" + test_support::AtPlace(at, escaped) + "\"")
           << at << " " << testing::PrintToString(raw);
     }
   }
@@ -95,11 +95,9 @@ TEST(Report, EscapesTextAtEveryPlace) {
       {"\n", "\\n"},  {"\xC2\x85", "\\u0085"},  {"\xE9", "\\xe9"}, {" ", " "},
       {"~", "~"},     {"\xC3\xA9", "\xC3\xA9"}, {"[", "["},        {"]", "]"},
   };
-  for (std::size_t at = 0; at < 20; ++at) {
+  for (std::size_t at = 0; at < test_support::Places; ++at) {
     for (const auto& [raw, escaped] : bytes) {
-      std::string before(at, 'a');
-      EXPECT_EQ(report::TextName(before + std::string(raw) + "bc"),
-                before + std::string(escaped) + "bc")
+      EXPECT_EQ(report::TextName(test_support::AtPlace(at, raw)), test_support::AtPlace(at, escaped))
           << at << " " << testing::PrintToString(raw);
     }
   }

@@ -1,6 +1,7 @@
 #include "check_cli/file_list.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -211,6 +212,11 @@ OpenedFile FileList::Reopen(const ListedFile& file, const OpenedFile& opened) {
     return failed;
   }
   return OpenedIn(std::move(copy.fd), opened.name, file);
+}
+
+platform::FdReader FileList::ReaderOf(const ListedFile& file, const OpenedFile& opened) {
+  if (file.IsStdin()) return {STDIN_FILENO, "/dev/stdin"};
+  return {opened.fd.Get(), file.shown};
 }
 
 }  // namespace cli

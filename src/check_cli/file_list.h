@@ -65,6 +65,10 @@ class FileList {
   [[nodiscard]] static OpenedFile Open(const ListedFile& file, bool forRewriting);
   // Opens the file again, by its name in its folder, once it was rewritten.
   [[nodiscard]] static OpenedFile Reopen(const ListedFile& file, const OpenedFile& opened);
+  // The stream of a file opened, or of standard input: the one way either
+  // is read.
+  [[nodiscard]] static platform::FdReader ReaderOf(const ListedFile& file,
+                                                   const OpenedFile& opened);
 
  private:
   // Lists the problem files of folder, reached at path beneath the named

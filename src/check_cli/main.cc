@@ -73,13 +73,11 @@ int CheckFile(const cli::ListedFile& file, const cli::OpenedFile& opened,
   }
   if (file.noProblemFiles) {
     print({0, 0, Severity::Warning, Rule::NoProblems, *file.noProblemFiles, {}});
-  } else if (file.IsStdin()) {
-    checked = check::Check(platform::Stdin(), print);
   } else if (const std::optional<std::string>& error = file.error ? file.error : opened.error) {
     about(Rule::Unreadable, Severity::Error, *error);
     checked.errors = 1;
   } else {
-    platform::FdReader reader(opened.fd.Get(), file.shown);
+    platform::FdReader reader = cli::FileList::ReaderOf(file, opened);
     checked = check::Check(reader, print);
   }
   counted.problems = checked.problems;
@@ -98,43 +96,35 @@ int CheckFile(const cli::ListedFile& file, const cli::OpenedFile& opened,
   platform::Exit(0);
 }
 
-}  // namespace
+// Nothing is changed unless every file named can be rewritten.
+void RefuseWhatCannotBeRewritten(const cli::FileList& files) {
+  for (const cli::ListedFile& file : files.Files()) {
+    if (file.IsStdin()) {
+      UsageError("--fix cannot rewrite standard input: --diff shows what it would change");
+    }
+    if (!file.root && !file.noProblemFiles && platform::NamesOtherThanFile(file.shown)) {
+      UsageError("--fix rewrites regular files only, and " + file.shown + " is not one");
+    }
+  }
+}
 
-int main(int argc, char** argv) {
-  std::vector<std::string_view> args(argv + 1, argv + argc);
-  cli::CommandLine line = cli::ReadCommandLine(args);
-  if (line.error) {
-    (void)platform::Stderr().Write(*line.error);  // the status tells, if this cannot
-    platform::Exit(2);
+// Prints the diff of each file's fixes; returns the exit status.
+int ShowFixes(const cli::FileList& files, const Settings& settings) {
+  int status = 0;
+  for (const cli::ListedFile& file : files.Files()) {
+    cli::Diffed diffed =
+        cli::DiffFile(file, Shown(file, settings), settings.reported, platform::Stdout(),
+                      platform::Stderr(), isatty(STDOUT_FILENO) == 1);
+    // A diff that cannot be written is cut short: nothing after it would be either.
+    if (diffed.outputFailed) platform::Exit(2);
+    status = std::max(status, diffed.status);
   }
-  if (line.print) Print(*line.print);
-  const Settings& settings = line.settings;
-  std::vector<std::string>& named = line.files;
-  cli::FileList files;
-  for (const std::string& arg : named) files.Add(arg);
-  if (settings.mode == Mode::Fix) {
-    // Nothing is changed unless every file named can be rewritten.
-    for (const cli::ListedFile& file : files.Files()) {
-      if (file.IsStdin()) {
-        UsageError("--fix cannot rewrite standard input: --diff shows what it would change");
-      }
-      if (!file.root && !file.noProblemFiles && platform::NamesOtherThanFile(file.shown)) {
-        UsageError("--fix rewrites regular files only, and " + file.shown + " is not one");
-      }
-    }
-  }
-  if (settings.mode == Mode::Diff) {
-    int status = 0;
-    for (const cli::ListedFile& file : files.Files()) {
-      cli::Diffed diffed =
-          cli::DiffFile(file, Shown(file, settings), settings.reported, platform::Stdout(),
-                        platform::Stderr(), isatty(STDOUT_FILENO) == 1);
-      // A diff that cannot be written is cut short: nothing after it would be either.
-      if (diffed.outputFailed) platform::Exit(2);
-      status = std::max(status, diffed.status);
-    }
-    platform::Exit(status);
-  }
+  return status;
+}
+
+// Checks each file, fixed first where that is asked for, and reports what
+// is found; returns the exit status.
+int CheckFiles(const cli::FileList& files, const Settings& settings) {
   // A failed write ends the check at once.
   report::Report report(*settings.format, platform::Stdout(), [](const std::string& error) {
     (void)platform::Stderr().Write("quiz-check: " + error + "\n");  // nowhere else to tell
@@ -154,5 +144,22 @@ int main(int argc, char** argv) {
     status = std::max(status, CheckFile(file, opened, settings, report, fixed));
   }
   report.Finish();
-  platform::Exit(status);
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+  cli::CommandLine line = cli::ReadCommandLine(args);
+  if (line.error) {
+    (void)platform::Stderr().Write(*line.error);  // the status tells, if this cannot
+    platform::Exit(2);
+  }
+  if (line.print) Print(*line.print);
+  cli::FileList files;
+  for (const std::string& named : line.files) files.Add(named);
+  if (line.settings.mode == Mode::Fix) RefuseWhatCannotBeRewritten(files);
+  if (line.settings.mode == Mode::Diff) platform::Exit(ShowFixes(files, line.settings));
+  platform::Exit(CheckFiles(files, line.settings));
 }

@@ -1,6 +1,5 @@
 #include "check_cli/rewrite.h"
 
-#include <unistd.h>
 #include <cerrno>
 #include <memory>
 #include <new>
@@ -28,7 +27,7 @@ std::string Failure(const Fixed& fixed, const std::string& shown) {
 // Fixes the file in place, where it needs fixing and the quiz does not
 // refuse it for a fault that no fix mends.
 FixOutcome FixInPlace(const ListedFile& file, const OpenedFile& opened, const check::RuleSet& kept) {
-  platform::FdReader reader(opened.fd.Get(), file.shown);
+  platform::FdReader reader = FileList::ReaderOf(file, opened);
   Fixed needed = fix::FixText(reader, kept, nullptr);
   if (needed.outcome == Fixed::Outcome::Failed) return {needed.failure, {}, false};
   if (needed.outcome != Fixed::Outcome::Changed) return {};
@@ -84,8 +83,7 @@ Diffed ShowFixes(const ListedFile& file, const std::string& shown, const check::
   if (!input) opened = FileList::Open(file, false);
   if (opened.error) return {Say(err, *opened.error, 2)};
   if (opened.skipped) return {Say(err, shown + ": " + *opened.skipped, 0)};
-  platform::FdReader stream(input ? STDIN_FILENO : opened.fd.Get(),
-                            input ? "/dev/stdin" : file.shown);
+  platform::FdReader stream = FileList::ReaderOf(file, opened);
   // A stream that cannot be read at offsets (a pipe) is held in memory, to be
   // read twice.
   platform::Reader* reader = &stream;

@@ -286,11 +286,29 @@ TEST_F(CheckProgram, ReportsOnlyTheRulesAskedForAndFailsOnTheLevelAsked) {
             words);
 }
 
+// The formats listed, one name a line, each of which --format takes, and
+// the help and a wrong name's error naming the same.
+TEST_F(CheckProgram, ListsItsFormatsAsItsHelpAndErrorsNameThem) {
+  Result list = Check({"--list-formats"});
+  EXPECT_EQ(list.status, 0);
+  EXPECT_EQ(list.out, "text\njson\nsarif\ngithub\n");
+  Write("f.csv", "q,a\n");
+  std::istringstream names(list.out);
+  for (std::string name; std::getline(names, name);) {
+    EXPECT_EQ(Check({"--format", name, "f.csv"}).status, 0) << name;
+  }
+  EXPECT_THAT(Check({"--help"}).out,
+              testing::HasSubstr("  --format FORMAT        text, json (JSON Lines), sarif or github\n"));
+  EXPECT_THAT(Check({"--format=xml", "f.csv"}).err,
+              testing::HasSubstr("--format takes text, json, sarif or github, not 'xml'"));
+}
+
 // The rules listed, each explained, and the names a command line may use.
 TEST_F(CheckProgram, ListsAndExplainsItsRulesAndRejectsAnUnknownOne) {
   Result list = Check({"--list-rules"});
   EXPECT_EQ(list.status, 0);
   EXPECT_THAT(list.out, testing::HasSubstr("repeated-question       warning  -       "));
+  EXPECT_THAT(list.out, testing::HasSubstr("answer-decomposed       warning  fix     "));
   EXPECT_THAT(list.out, testing::HasSubstr("bare-quote              error    -       "));
   // Pages one after another, a blank line between them.
   Result two = Check({"--explain=byte-order-mark,no-problems"});
@@ -335,31 +353,59 @@ TEST_F(CheckProgram, ListsAndExplainsItsRulesAndRejectsAnUnknownOne) {
   }
 }
 
+// The words of a text, roff's escapes read, one space between them.
+std::string Words(std::string text) {
+  const std::pair<std::string_view, std::string_view> escapes[] = {
+      {"\\-", "-"}, {"\\&", ""}, {"\\(lq", "\""}, {"\\(rq", "\""}, {"\\(dq", "\""}, {"\\['e]", "\xC3\xA9"},
+      {"\\[u0301]", "\xCC\x81"}, {"\\e", "\\"}, {"\\fI", ""}, {"\\fP", ""}, {"\\fR", ""}};
+  for (const auto& [escape, written] : escapes) {
+    for (std::size_t at; (at = text.find(escape)) != std::string::npos;) {
+      text.replace(at, escape.size(), written);
+    }
+  }
+  std::istringstream in(text);
+  std::string words, word;
+  while (in >> word) words += (words.empty() ? "" : " ") + word;
+  return words;
+}
+
 // The manual page's rules are the program's: the same names, in the same
-// order, with the same severities.
+// order, with the same severities, summaries and pages.
 TEST_F(CheckProgram, ItsManualListsTheRulesItHas) {
   std::ifstream page(QUIZ_CHECK_MANUAL);
   ASSERT_TRUE(page) << QUIZ_CHECK_MANUAL;
-  std::string documented, line;
+  // Each rule's entry: ".BR name \" (severity)\"", then its text up to the
+  // next entry, without the requests that lay it out.
+  std::vector<std::pair<std::string, std::string>> documented;
+  std::string line;
   bool inRules = false;
   while (std::getline(page, line)) {
     if (line.starts_with(".SH ")) inRules = line == ".SH RULES";
-    // .BR name " (severity)", the name's dashes escaped.
-    if (!inRules || !line.starts_with(".BR ")) continue;
-    std::string entry = line.substr(4);
-    for (std::size_t at; (at = entry.find("\\-")) != std::string::npos;) entry.erase(at, 1);
-    documented += entry + "\n";
+    if (!inRules) continue;
+    if (line.starts_with(".BR ")) {
+      documented.emplace_back(Words(line.substr(4)), "");
+    } else if (!documented.empty() && !line.starts_with(".")) {
+      documented.back().second += line + "\n";
+    }
   }
-  std::string listed;
+  std::vector<std::pair<std::string, std::string>> listed;
   std::istringstream rules(Check({"--list-rules"}).out);
   while (std::getline(rules, line)) {
     std::istringstream words(line);
     std::string name, severity;
     words >> name >> severity;
-    listed += name + " \" (" + severity + ")\"\n";
+    // Its page as --explain prints it: "name: summary", the severity's
+    // line, a blank line, then the page; the manual gives the summary as a
+    // sentence.
+    std::string explained = Check({"--explain", name}).out;
+    std::string summary = explained.substr(name.size() + 2, explained.find('\n') - name.size() - 2);
+    summary[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(summary[0])));
+    std::string text = explained.substr(explained.find("\n\n") + 2);
+    listed.emplace_back(name + " \" (" + severity + ")\"", Words(summary + ". " + text));
   }
+  for (auto& [entry, text] : documented) text = Words(text);
   EXPECT_EQ(documented, listed);
-  EXPECT_GE(std::count(listed.begin(), listed.end(), '\n'), 20);
+  EXPECT_GE(listed.size(), 20U);
 }
 
 // A large file is read at offsets, its questions read back from it to be
@@ -427,7 +473,7 @@ TEST_F(CheckProgram, ReportsAFileThatCannotBeHeldInMemory) {
 
 TEST_F(CheckProgram, ReportsOutputThatCannotBeWritten) {
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--list-rules"},
+       {std::vector<std::string>{"--list-rules"}, std::vector<std::string>{"--list-formats"},
         std::vector<std::string>{"--explain", "titles-row"}}) {
     int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(full, 0);

@@ -39,8 +39,8 @@ struct Checked {
 
 Checked CheckText(platform::Reader& r, const check::Limits& limits = {}) {
   Checked c;
-  c.summary =
-      check::Check(r, [&](const check::Finding& f) { c.findings.push_back(Line(f)); }, limits);
+  c.summary = check::Check(
+      r, [&](const check::Finding& f) { c.findings.push_back(Line(f)); }, limits);
   return c;
 }
 
@@ -196,7 +196,8 @@ TEST(Check, NamesTheRuleOfEachFinding) {
 // A question that is not valid UTF-8 is told at its first stray byte.
 TEST(Check, TellsAQuestionThatIsNotUtf8AtItsFirstStrayByte) {
   Checked got = CheckText("caf\xE9?,yes\n\"\xC3\xA9t\xE9\",x\nok,\xC3\xA9t\xC3\xA9\n");
-  const std::string text = "warning: " + std::string(check::InfoOf(check::Rule::QuestionNotUtf8).text);
+  const std::string text =
+      "warning: " + std::string(check::InfoOf(check::Rule::QuestionNotUtf8).text);
   EXPECT_EQ(got.findings, (std::vector<std::string>{"1:4 " + text, "2:4 " + text}));
   // Among the question's other traps, in the order they stand.
   EXPECT_EQ(

@@ -68,7 +68,7 @@ struct Chunk {
   std::vector<Questions::Asked> questions;
   std::vector<std::uint32_t> found;  // for each, how many of placed are its
   std::vector<Placed> placed;        // in file order
-  std::string texts;  // the questions' texts, one after another
+  std::string texts;                 // the questions' texts, one after another
   std::size_t count = 0;
   std::optional<FirstRecord> first;  // once the first problem is read
   std::size_t marks = 0;             // bytes of byte-order marks at the stream's start

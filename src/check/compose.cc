@@ -39,8 +39,8 @@ char32_t Compose(char32_t first, char32_t second) {
   if (first >= LBase && first < LBase + LCount && second >= VBase && second < VBase + VCount) {
     return SBase + ((first - LBase) * VCount + (second - VBase)) * TCount;
   }
-  if (first >= SBase && first < SBase + SCount && (first - SBase) % TCount == 0 &&
-      second > TBase && second < TBase + TCount) {
+  if (first >= SBase && first < SBase + SCount && (first - SBase) % TCount == 0 && second > TBase &&
+      second < TBase + TCount) {
     return first + (second - TBase);
   }
   auto key = [](const Pair& c) { return std::pair(c.first, c.second); };

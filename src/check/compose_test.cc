@@ -15,17 +15,19 @@ TEST(Compose, ComposesWhatUnicodeComposesAndNothingElse) {
     std::size_t at = 0;
   };
   const Case cases[] = {
-      {"cafe\xCC\x81", "caf\xC3\xA9", 3},             // e and an acute accent
-      {"caf\xC3\xA9", std::nullopt},                   // composed already
-      {"plain", std::nullopt},                         // no mark at all
-      {"q\xCC\x81", std::nullopt},                     // no q with an acute
-      {"a\xCC\x88\xCC\x84", "\xC7\x9F", 0},            // a, diaeresis, macron: one letter
-      {"A\xCC\x8A\xCC\x81", "\xC7\xBA", 0},            // A, ring, acute
-      {"a\xCC\x96\xCC\x80", "\xC3\xA0\xCC\x96", 0},    // a grave past a mark of a lower class
-      {"a\xCC\x85\xCC\x81", std::nullopt},             // an acute blocked by a mark of its class
+      {"cafe\xCC\x81", "caf\xC3\xA9", 3},            // e and an acute accent
+      {"caf\xC3\xA9", std::nullopt},                 // composed already
+      {"plain", std::nullopt},                       // no mark at all
+      {"q\xCC\x81", std::nullopt},                   // no q with an acute
+      {"a\xCC\x88\xCC\x84", "\xC7\x9F", 0},          // a, diaeresis, macron: one letter
+      {"A\xCC\x8A\xCC\x81", "\xC7\xBA", 0},          // A, ring, acute
+      {"a\xCC\x96\xCC\x80", "\xC3\xA0\xCC\x96", 0},  // a grave past a mark of a lower class
+      {"a\xCC\x85\xCC\x81", std::nullopt},           // an acute blocked by a mark of its class
       {"\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8", "\xEA\xB0\x81", 0},  // Hangul jamo: one syllable
-      {"\xE0\xA4\x95\xE0\xA4\xBC", std::nullopt},      // ka and nukta: excluded from composition
-      {"\xCC\x81" "e", std::nullopt},                  // a mark with no letter before it
+      {"\xE0\xA4\x95\xE0\xA4\xBC", std::nullopt},  // ka and nukta: excluded from composition
+      {"\xCC\x81"
+       "e",
+       std::nullopt},                                   // a mark with no letter before it
       {"xe\xCC\x81y\xCC\x88", "x\xC3\xA9\xC3\xBF", 1},  // two letters, each composed
   };
   for (const Case& c : cases) {

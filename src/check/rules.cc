@@ -9,7 +9,8 @@ namespace {
 constexpr RuleInfo Row(Rule rule, std::string_view name, Severity severity, Fixable fixable,
                        std::string_view summary, std::string_view text, std::string_view note,
                        std::string_view page) {
-  return {rule, name, severity, fixable, summary, text, note, page, text.find("{}"), note.find("{}")};
+  return {rule, name, severity, fixable,         summary,
+          text, note, page,     text.find("{}"), note.find("{}")};
 }
 
 constexpr std::array<RuleInfo, RuleCount> Table{{

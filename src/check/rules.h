@@ -27,11 +27,17 @@ enum class Rule : std::uint8_t {
 #undef QUIZ_RULE
 };
 
-inline constexpr std::size_t RuleCount = 0
-#define QUIZ_RULE(...) +1
+namespace detail {
+// The rows again, and one more: its number counts them.
+enum class RuleRow : std::uint8_t {
+#define QUIZ_RULE(id, ...) id,
 #include "check/rules.inc"
 #undef QUIZ_RULE
-    ;
+  Count
+};
+}  // namespace detail
+
+inline constexpr std::size_t RuleCount = static_cast<std::size_t>(detail::RuleRow::Count);
 
 // What a rule is: its row.
 struct RuleInfo {

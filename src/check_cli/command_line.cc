@@ -209,9 +209,9 @@ CommandLine ReadCommandLine(std::span<const std::string_view> args) {
   if (line.files.empty()) return failed("no file to check");
   if (selecting) {
     for (const RuleInfo& r : Rules()) {
-      settings.reported.Set(r.rule, r.severity == Severity::Error ||
-                                        std::find(selected.begin(), selected.end(), r.rule) !=
-                                            selected.end());
+      settings.reported.Set(
+          r.rule, r.severity == Severity::Error ||
+                      std::find(selected.begin(), selected.end(), r.rule) != selected.end());
     }
   }
   for (Rule r : ignored) settings.reported.Set(r, false);

@@ -41,9 +41,8 @@ std::string Shown(const cli::ListedFile& file, const Settings& settings) {
 
 // Checks one file, opened (or not) as opened says, and reports its findings
 // that are reported, after those of its fix; returns its exit status.
-int CheckFile(const cli::ListedFile& file, const cli::OpenedFile& opened,
-              const Settings& settings, report::Report& report,
-              const cli::FixOutcome& fixed = {}) {
+int CheckFile(const cli::ListedFile& file, const cli::OpenedFile& opened, const Settings& settings,
+              report::Report& report, const cli::FixOutcome& fixed = {}) {
   report.StartFile(Shown(file, settings));
   report::FileSummary counted;
   auto print = [&](const Finding& f) {

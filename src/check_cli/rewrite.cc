@@ -26,15 +26,15 @@ std::string Failure(const Fixed& fixed, const std::string& shown) {
 
 // Fixes the file in place, where it needs fixing and the quiz does not
 // refuse it for a fault that no fix mends.
-FixOutcome FixInPlace(const ListedFile& file, const OpenedFile& opened, const check::RuleSet& kept) {
+FixOutcome FixInPlace(const ListedFile& file, const OpenedFile& opened,
+                      const check::RuleSet& kept) {
   platform::FdReader reader = FileList::ReaderOf(file, opened);
   Fixed needed = fix::FixText(reader, kept, nullptr);
   if (needed.outcome == Fixed::Outcome::Failed) return {needed.failure, {}, false};
   if (needed.outcome != Fixed::Outcome::Changed) return {};
   platform::Replaced replaced = platform::ReplaceFile(
       opened.folder.Get(), opened.name, opened.fd.Get(), file.shown,
-      platform::StateOf(opened.state),
-      [&](platform::Writer& out) -> std::optional<std::string> {
+      platform::StateOf(opened.state), [&](platform::Writer& out) -> std::optional<std::string> {
         fix::WriterOutput fixed(out);
         Fixed written = fix::FixText(reader, kept, &fixed);
         if (written.outcome != Fixed::Outcome::Changed) return Failure(written, file.shown);
@@ -46,7 +46,8 @@ FixOutcome FixInPlace(const ListedFile& file, const OpenedFile& opened, const ch
 
 // Says on err why a file's fixes cannot be shown, or why it is not read.
 int Say(platform::Writer& err, const std::string& why, int status) {
-  (void)err.Write("quiz-check: " + report::TextName(why) + "\n");  // the status tells, if this cannot
+  (void)err.Write("quiz-check: " + report::TextName(why) +
+                  "\n");  // the status tells, if this cannot
   return status;
 }
 

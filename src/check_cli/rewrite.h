@@ -43,7 +43,7 @@ struct Diffed {
 // but the tab are written as escapes (\\xHH, \\u0085), to be seen rather
 // than obeyed; a diff for patch goes to a pipe or a file, byte for byte.
 [[nodiscard]] Diffed DiffFile(const ListedFile& file, const std::string& shown,
-                              const check::RuleSet& kept,
-                              platform::Writer& out, platform::Writer& err, bool forTerminal);
+                              const check::RuleSet& kept, platform::Writer& out,
+                              platform::Writer& err, bool forTerminal);
 
 }  // namespace cli

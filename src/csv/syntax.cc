@@ -51,13 +51,13 @@ inline Matches128 Compare128(const char* p) noexcept {
   return {_mm_cmpeq_epi8(block, _mm_set1_epi8(',')), _mm_cmpeq_epi8(block, _mm_set1_epi8('"')),
           _mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))};
 }
-inline std::uint64_t Bits16(__m128i matches, int at) noexcept {
+inline std::uint64_t Bits16(__m128i matches, std::ptrdiff_t at) noexcept {
   return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(matches))} << at;
 }
 
 Kinds KindsOfSse2(const char* p) noexcept {
   Kinds k{0, 0, 0};
-  for (int i = 0; i < 4; ++i) {
+  for (std::ptrdiff_t i = 0; i < 4; ++i) {
     Matches128 m = Compare128(p + 16 * i);
     k.commas |= Bits16(m.commas, 16 * i);
     k.quotes |= Bits16(m.quotes, 16 * i);
@@ -68,7 +68,7 @@ Kinds KindsOfSse2(const char* p) noexcept {
 
 std::uint64_t ClassifySse2(const char* p) noexcept {
   std::uint64_t mask = 0;
-  for (int i = 0; i < 4; ++i) {
+  for (std::ptrdiff_t i = 0; i < 4; ++i) {
     Matches128 m = Compare128(p + 16 * i);
     mask |= Bits16(_mm_or_si128(_mm_or_si128(m.commas, m.quotes), m.lineFeeds), 16 * i);
   }
@@ -87,13 +87,14 @@ __attribute__((target("avx2"))) inline Matches256 Compare256(const char* p) noex
           _mm256_cmpeq_epi8(block, _mm256_set1_epi8('"')),
           _mm256_cmpeq_epi8(block, _mm256_set1_epi8('\n'))};
 }
-__attribute__((target("avx2"))) inline std::uint64_t Bits32(__m256i matches, int at) noexcept {
+__attribute__((target("avx2"))) inline std::uint64_t Bits32(__m256i matches,
+                                                            std::ptrdiff_t at) noexcept {
   return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(matches))} << at;
 }
 
 __attribute__((target("avx2"))) std::uint64_t ClassifyAvx2(const char* p) noexcept {
   std::uint64_t mask = 0;
-  for (int i = 0; i < 2; ++i) {
+  for (std::ptrdiff_t i = 0; i < 2; ++i) {
     Matches256 m = Compare256(p + 32 * i);
     mask |= Bits32(_mm256_or_si256(_mm256_or_si256(m.commas, m.quotes), m.lineFeeds), 32 * i);
   }

@@ -46,7 +46,9 @@ class Buffer {
 
  private:
   // Makes room for n more bytes, at least twice what there was.
-  [[gnu::noinline]] void Expand(std::size_t n) { bytes.resize(std::max(2 * bytes.size(), used + n)); }
+  [[gnu::noinline]] void Expand(std::size_t n) {
+    bytes.resize(std::max(2 * bytes.size(), used + n));
+  }
 
   std::vector<char> bytes = std::vector<char>(std::size_t{64} << 10);
   std::size_t used = 0;

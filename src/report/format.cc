@@ -30,8 +30,8 @@ constexpr std::size_t Piece = std::size_t{64} << 10;
 std::span<const FormatInfo> Formats() { return Table; }
 
 const FormatInfo* FormatNamed(std::string_view name) {
-  auto found = std::find_if(Table.begin(), Table.end(),
-                            [&](const FormatInfo& f) { return f.name == name; });
+  auto found =
+      std::find_if(Table.begin(), Table.end(), [&](const FormatInfo& f) { return f.name == name; });
   return found == Table.end() ? nullptr : &*found;
 }
 

@@ -97,7 +97,8 @@ TEST(Report, EscapesTextAtEveryPlace) {
   };
   for (std::size_t at = 0; at < test_support::Places; ++at) {
     for (const auto& [raw, escaped] : bytes) {
-      EXPECT_EQ(report::TextName(test_support::AtPlace(at, raw)), test_support::AtPlace(at, escaped))
+      EXPECT_EQ(report::TextName(test_support::AtPlace(at, raw)),
+                test_support::AtPlace(at, escaped))
           << at << " " << testing::PrintToString(raw);
     }
   }
@@ -126,8 +127,8 @@ TEST(Report, WritesFindingsLongerThanItsBuffer) {
 }
 
 TEST(Report, WritesEachFindingAsItsFormatHasIt) {
-  const check::Finding at{3, 7, check::Severity::Warning, check::Rule::AnswerWords,
-                          "two \"words\"", {}};
+  const check::Finding at{3, 7, check::Severity::Warning, check::Rule::AnswerWords, "two \"words\"",
+                          {}};
   const check::Finding whole{0, 0, check::Severity::Error, check::Rule::Unreadable, "gone", {}};
   struct Case {
     std::string_view format;

@@ -32,10 +32,10 @@ class Json final : public Format {
   }
 
   void Summarize(Buffer& out, const FileSummary& s) override {
-    out.Put("{\"type\":\"summary\",\"file\":" + name + ",\"problems\":" +
-            std::to_string(s.problems) + ",\"errors\":" + std::to_string(s.errors) +
-            ",\"warnings\":" + std::to_string(s.warnings) +
-            ",\"refused\":" + (s.refused ? "true" : "false") + "}\n");
+    out.Put(
+        "{\"type\":\"summary\",\"file\":" + name + ",\"problems\":" + std::to_string(s.problems) +
+        ",\"errors\":" + std::to_string(s.errors) + ",\"warnings\":" + std::to_string(s.warnings) +
+        ",\"refused\":" + (s.refused ? "true" : "false") + "}\n");
   }
 
  private:

@@ -297,8 +297,9 @@ TEST_F(CheckProgram, ListsItsFormatsAsItsHelpAndErrorsNameThem) {
   for (std::string name; std::getline(names, name);) {
     EXPECT_EQ(Check({"--format", name, "f.csv"}).status, 0) << name;
   }
-  EXPECT_THAT(Check({"--help"}).out,
-              testing::HasSubstr("  --format FORMAT        text, json (JSON Lines), sarif or github\n"));
+  EXPECT_THAT(
+      Check({"--help"}).out,
+      testing::HasSubstr("  --format FORMAT        text, json (JSON Lines), sarif or github\n"));
   EXPECT_THAT(Check({"--format=xml", "f.csv"}).err,
               testing::HasSubstr("--format takes text, json, sarif or github, not 'xml'"));
 }
@@ -355,9 +356,17 @@ TEST_F(CheckProgram, ListsAndExplainsItsRulesAndRejectsAnUnknownOne) {
 
 // The words of a text, roff's escapes read, one space between them.
 std::string Words(std::string text) {
-  const std::pair<std::string_view, std::string_view> escapes[] = {
-      {"\\-", "-"}, {"\\&", ""}, {"\\(lq", "\""}, {"\\(rq", "\""}, {"\\(dq", "\""}, {"\\['e]", "\xC3\xA9"},
-      {"\\[u0301]", "\xCC\x81"}, {"\\e", "\\"}, {"\\fI", ""}, {"\\fP", ""}, {"\\fR", ""}};
+  const std::pair<std::string_view, std::string_view> escapes[] = {{"\\-", "-"},
+                                                                   {"\\&", ""},
+                                                                   {"\\(lq", "\""},
+                                                                   {"\\(rq", "\""},
+                                                                   {"\\(dq", "\""},
+                                                                   {"\\['e]", "\xC3\xA9"},
+                                                                   {"\\[u0301]", "\xCC\x81"},
+                                                                   {"\\e", "\\"},
+                                                                   {"\\fI", ""},
+                                                                   {"\\fP", ""},
+                                                                   {"\\fR", ""}};
   for (const auto& [escape, written] : escapes) {
     for (std::size_t at; (at = text.find(escape)) != std::string::npos;) {
       text.replace(at, escape.size(), written);

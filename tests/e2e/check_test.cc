@@ -356,17 +356,11 @@ TEST_F(CheckProgram, ListsAndExplainsItsRulesAndRejectsAnUnknownOne) {
 
 // The words of a text, roff's escapes read, one space between them.
 std::string Words(std::string text) {
-  const std::pair<std::string_view, std::string_view> escapes[] = {{"\\-", "-"},
-                                                                   {"\\&", ""},
-                                                                   {"\\(lq", "\""},
-                                                                   {"\\(rq", "\""},
-                                                                   {"\\(dq", "\""},
-                                                                   {"\\['e]", "\xC3\xA9"},
-                                                                   {"\\[u0301]", "\xCC\x81"},
-                                                                   {"\\e", "\\"},
-                                                                   {"\\fI", ""},
-                                                                   {"\\fP", ""},
-                                                                   {"\\fR", ""}};
+  using Escape = std::pair<std::string_view, std::string_view>;
+  const Escape escapes[] = {
+      {"\\-", "-"},           {"\\&", ""},   {"\\(lq", "\""}, {"\\(rq", "\""}, {"\\(dq", "\""},
+      {"\\['e]", "\xC3\xA9"}, {"\\e", "\\"}, {"\\fI", ""},    {"\\fP", ""},    {"\\fR", ""},
+  };
   for (const auto& [escape, written] : escapes) {
     for (std::size_t at; (at = text.find(escape)) != std::string::npos;) {
       text.replace(at, escape.size(), written);

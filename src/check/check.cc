@@ -346,7 +346,7 @@ Summary Check(platform::Reader& reader, const std::function<void(const Finding&)
   Reporting reporting(source, report, limits);
   // A file of a block or less is read and reported by this thread alone; any
   // other stream is read ahead on a second thread while this one reports.
-  std::optional<std::uint64_t> size = reader.SizeHint();
+  std::optional<std::uint64_t> size = source.ReadsAgain() ? reader.SizeHint() : std::nullopt;
   if (size && *size <= limits.block) {
     CheckInTurn(source, reader, reporting);
     return reporting.Totals();

@@ -271,6 +271,7 @@ class ShrinkingFile final : public platform::Reader {
   explicit ShrinkingFile(std::string text) : text(std::move(text)) {}
   platform::ReadResult Read(std::span<char>) override { return {}; }
   std::optional<std::uint64_t> SizeHint() override { return text.size(); }
+  bool ReadsAtOffsets() override { return true; }
   std::optional<platform::ReadResult> ReadAt(std::span<char> buf, std::uint64_t offset) override {
     // Read whole, then gone.
     if (++reads > 2 || offset >= text.size()) return platform::ReadResult{};

@@ -30,12 +30,10 @@ std::optional<WholeFile> ReadInHalves(platform::Reader& stream, std::uint64_t si
 }
 
 Source::Source(platform::Reader& stream, std::size_t minFields, std::size_t blockSize)
-    : stream(stream), minFields(minFields), blockSize(blockSize) {
-  // A read of nothing at the stream's position tells whether it can be read
-  // at offsets at all.
-  std::optional<platform::ReadResult> probe = stream.ReadAt({}, 0);
-  atOffsets = probe && !probe->error;
-}
+    : stream(stream),
+      minFields(minFields),
+      blockSize(blockSize),
+      atOffsets(stream.ReadsAtOffsets()) {}
 
 Ending Source::OutOfMemory() const {
   Ending ending;

@@ -159,7 +159,7 @@ template <WholeConsumer C>
 // record is held to it, and every other has as many as the first).
 class Source {
  public:
-  // Decides, once, whether the stream can be read at offsets from its
+  // Asks the stream, once, whether it can be read at offsets from its
   // position: a regular file can.
   Source(platform::Reader& stream, std::size_t minFields, std::size_t blockSize = BlockSize);
 

@@ -255,8 +255,9 @@ TEST_F(LargeFile, ReadsInPartsWhatOneReadWouldGive) {
   EXPECT_TRUE(across.problems == Load(spanning).problems);
 }
 
-// A file that is not the size it was said to be, or cannot be read at an
-// offset, is read in one part, to its end, all the same.
+// A file that is not the size it was said to be is read in one part, to its
+// end, all the same; one that says it reads at offsets and fails there is a
+// failed read, told as one.
 TEST(ReadProblems, ReadsInOnePartWhatTheTwoPartReadCannotTake) {
   std::string file;
   for (int i = 0; file.size() < (std::size_t{5} << 20); ++i)
@@ -279,8 +280,10 @@ TEST(ReadProblems, ReadsInOnePartWhatTheTwoPartReadCannotTake) {
     StringReader r(file, 1 << 20);
     r.WithSizeHint(c.hint).WithReadAt(c.readAtError);
     Loaded l = Load(r);
-    EXPECT_EQ(l.error, "");
-    EXPECT_TRUE(l.problems == whole.problems);
+    EXPECT_EQ(l.error, c.readAtError.value_or(""));
+    if (!c.readAtError) {
+      EXPECT_TRUE(l.problems == whole.problems);
+    }
   }
 }
 

@@ -52,6 +52,7 @@ class StringReader final : public platform::Reader {
     return {n, std::nullopt};
   }
   std::optional<std::uint64_t> SizeHint() override { return hint; }
+  bool ReadsAtOffsets() override { return readAt; }
   std::optional<platform::ReadResult> ReadAt(std::span<char> buf, std::uint64_t offset) override {
     if (!readAt) return std::nullopt;
     if (readAtFailure) return platform::ReadResult{0, readAtFailure};

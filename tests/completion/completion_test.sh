@@ -40,7 +40,7 @@ nl='
 '
 # The rules and formats quiz-check has, which its completions offer.
 rules=$("$build/quiz-check" --list-rules | cut -d' ' -f1)
-formats="text${nl}json${nl}sarif${nl}github"
+formats=$("$build/quiz-check" --list-formats)
 # install_home: installs the build to ~/.local of a home of the test's own.
 home=$dir/home
 install_home() {

@@ -179,11 +179,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::HeldText held(file, name);
   test_support::StringWriter written;
   fix::WriterOutput mended(written);
-  Fixed fixed = fix::FixText(held, kept, &mended);
+  Fixed fixed = fix::FixText(held, kept, mended);
   if (fixed.outcome == Fixed::Outcome::Changed) Check(!mended.Flush());
   std::string diff;
   fix::UnifiedDiff unified(name, [&](std::string_view hunk) { diff.append(hunk); });
-  Fixed shown = fix::FixText(held, kept, &unified);
+  Fixed shown = fix::FixText(held, kept, unified);
   unified.Finish();
   Check(fixed.outcome == shown.outcome && fixed.failure == shown.failure);
   bool changes = fixed.outcome == Fixed::Outcome::Changed;

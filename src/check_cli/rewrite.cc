@@ -29,14 +29,14 @@ std::string Failure(const Fixed& fixed, const std::string& shown) {
 FixOutcome FixInPlace(const ListedFile& file, const OpenedFile& opened,
                       const check::RuleSet& kept) {
   platform::FdReader reader = FileList::ReaderOf(file, opened);
-  Fixed needed = fix::FixText(reader, kept, nullptr);
+  Fixed needed = fix::WhatFixesDo(reader, kept);
   if (needed.outcome == Fixed::Outcome::Failed) return {needed.failure, {}, false};
   if (needed.outcome != Fixed::Outcome::Changed) return {};
   platform::Replaced replaced = platform::ReplaceFile(
       opened.folder.Get(), opened.name, opened.fd.Get(), file.shown,
       platform::StateOf(opened.state), [&](platform::Writer& out) -> std::optional<std::string> {
         fix::WriterOutput fixed(out);
-        Fixed written = fix::FixText(reader, kept, &fixed);
+        Fixed written = fix::FixText(reader, kept, fixed);
         if (written.outcome != Fixed::Outcome::Changed) return Failure(written, file.shown);
         return fixed.Flush();
       });
@@ -97,14 +97,14 @@ Diffed ShowFixes(const ListedFile& file, const std::string& shown, const check::
     held = std::make_unique<platform::HeldText>(std::move(text), std::string(stream.Name()));
     reader = held.get();
   }
-  Fixed needed = fix::FixText(*reader, kept, nullptr);
+  Fixed needed = fix::WhatFixesDo(*reader, kept);
   if (needed.outcome == Fixed::Outcome::Failed) return {Say(err, needed.failure, 2)};
   if (needed.outcome != Fixed::Outcome::Changed) return {};
   std::optional<std::string> outputFailure;
   fix::UnifiedDiff diff(shown, [&](std::string_view hunk) {
     if (!outputFailure) outputFailure = out.Write(forTerminal ? ForTerminal(hunk) : hunk);
   });
-  Fixed shownFixes = fix::FixText(*reader, kept, &diff);
+  Fixed shownFixes = fix::FixText(*reader, kept, diff);
   if (shownFixes.outcome == Fixed::Outcome::Changed) diff.Finish();
   if (outputFailure) return {Say(err, *outputFailure, 2), true};
   if (shownFixes.outcome != Fixed::Outcome::Changed) {

@@ -194,9 +194,8 @@ std::optional<Fixed> ReadMarks(platform::Reader& file, std::string& marks) {
   }
 }
 
-}  // namespace
-
-Fixed FixText(platform::Reader& file, const check::RuleSet& kept, Output* out) {
+// FixText, or where out is null WhatFixesDo.
+Fixed Fix(platform::Reader& file, const check::RuleSet& kept, Output* out) {
   std::string marks;
   if (kept.Has(check::Rule::ByteOrderMark)) {
     if (std::optional<Fixed> failed = ReadMarks(file, marks)) return *failed;
@@ -221,6 +220,16 @@ Fixed FixText(platform::Reader& file, const check::RuleSet& kept, Output* out) {
   }
   if (!only || onlyTooWide) return comma.fixed;
   return Read(file, marks, *only, kept, out).fixed;
+}
+
+}  // namespace
+
+Fixed FixText(platform::Reader& file, const check::RuleSet& kept, Output& out) {
+  return Fix(file, kept, &out);
+}
+
+Fixed WhatFixesDo(platform::Reader& file, const check::RuleSet& kept) {
+  return Fix(file, kept, nullptr);
 }
 
 void WriterOutput::Append(std::string_view bytes) {

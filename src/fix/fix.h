@@ -29,9 +29,12 @@ struct Fixed {
 
 // Makes the fixes of the findings of the rules kept in the file that file
 // holds, read at offsets from its position (a regular file, or a text held
-// in memory), handing the fixed file to out; or, where out is null, only
-// finds what they would do. What out was handed is void unless the outcome
-// is Changed.
-[[nodiscard]] Fixed FixText(platform::Reader& file, const check::RuleSet& kept, Output* out);
+// in memory), handing the fixed file to out. What out was handed is void
+// unless the outcome is Changed.
+[[nodiscard]] Fixed FixText(platform::Reader& file, const check::RuleSet& kept, Output& out);
+
+// What FixText would do, found by reading the file as it does, with nothing
+// handed on: whether to make room for the fixed file at all.
+[[nodiscard]] Fixed WhatFixesDo(platform::Reader& file, const check::RuleSet& kept);
 
 }  // namespace fix

@@ -29,11 +29,11 @@ using test_support::StringReader;
 std::optional<std::string> FixedText(const std::string& file) {
   StringReader dry(file, 5);
   dry.WithReadAt();
-  Fixed needed = fix::FixText(dry, {}, nullptr);
+  Fixed needed = fix::WhatFixesDo(dry, {});
   StringReader r(file, 5);
   r.WithReadAt();
   check::promise::WholeText mends;
-  Fixed m = fix::FixText(r, {}, &mends);
+  Fixed m = fix::FixText(r, {}, mends);
   EXPECT_EQ(needed.outcome, m.outcome);
   EXPECT_EQ(needed.failure, m.failure);
   if (m.outcome == Fixed::Outcome::Failed) return m.failure;
@@ -130,7 +130,7 @@ TEST(Fix, MakesOnlyTheFixesOfTheFindingsKept) {
     for (Rule r : c.ignored) kept.Set(r, false);
     platform::HeldText held(file, "f.csv");
     check::promise::WholeText mended;
-    Fixed m = fix::FixText(held, kept, &mended);
+    Fixed m = fix::FixText(held, kept, mended);
     ASSERT_NE(m.outcome, Fixed::Outcome::Failed);
     EXPECT_EQ(m.outcome == Fixed::Outcome::Changed ? std::optional(mended.text) : std::nullopt,
               c.mended);
@@ -170,8 +170,7 @@ class Faulty final : public platform::Reader {
 
 TEST(Fix, SaysWhyAFileCannotBeRead) {
   StringReader inOrder("q, a\n");
-  EXPECT_EQ(fix::FixText(inOrder, {}, nullptr).failure,
-            "read test.csv: cannot be read at an offset");
+  EXPECT_EQ(fix::WhatFixesDo(inOrder, {}).failure, "read test.csv: cannot be read at an offset");
 
   // Whichever read fails, or finds the file shorter than before, the fix
   // says so, or was done with the file before.
@@ -182,7 +181,7 @@ TEST(Fix, SaysWhyAFileCannotBeRead) {
     for (int goodReads = 0; goodReads < 12; ++goodReads) {
       Faulty r(file, goodReads, fault);
       check::promise::WholeText mends;
-      Fixed m = fix::FixText(r, {}, &mends);
+      Fixed m = fix::FixText(r, {}, mends);
       if (m.outcome == Fixed::Outcome::Changed) {
         EXPECT_TRUE(mends.text == mended) << mends.text.size();
         outcomes.insert("mended");
@@ -315,7 +314,7 @@ std::string DiffOf(const std::string& file, const std::string& name = "f.csv") {
   r.WithReadAt();
   std::string written;
   fix::UnifiedDiff diff(name, [&](std::string_view hunk) { written.append(hunk); });
-  EXPECT_EQ(fix::FixText(r, {}, &diff).outcome,
+  EXPECT_EQ(fix::FixText(r, {}, diff).outcome,
             file == "q,a\n" ? Fixed::Outcome::Unchanged : Fixed::Outcome::Changed);
   diff.Finish();
   EXPECT_EQ(diff.Written(), !written.empty());
@@ -378,7 +377,7 @@ TEST(Fix, WritesTheFixedFileInLargePiecesAndStopsAtAFailure) {
   r.WithReadAt();
   test_support::StringWriter out;
   fix::WriterOutput mended(out);
-  ASSERT_EQ(fix::FixText(r, {}, &mended).outcome, Fixed::Outcome::Changed);
+  ASSERT_EQ(fix::FixText(r, {}, mended).outcome, Fixed::Outcome::Changed);
   EXPECT_EQ(mended.Flush(), std::nullopt);
   EXPECT_EQ(out.Text().size(), file.size() - 100000);
   EXPECT_LT(out.Writes().size(), 20U);
@@ -387,7 +386,7 @@ TEST(Fix, WritesTheFixedFileInLargePiecesAndStopsAtAFailure) {
   again.WithReadAt();
   test_support::StringWriter full("write f.csv: no space left on device");
   fix::WriterOutput failed(full);
-  ASSERT_EQ(fix::FixText(again, {}, &failed).outcome, Fixed::Outcome::Changed);
+  ASSERT_EQ(fix::FixText(again, {}, failed).outcome, Fixed::Outcome::Changed);
   EXPECT_EQ(failed.Flush(), "write f.csv: no space left on device");
   EXPECT_EQ(full.Attempts(), 1U);
 }

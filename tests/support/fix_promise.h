@@ -36,7 +36,7 @@ struct WholeText final : fix::Output {
 inline std::optional<std::string> FixOf(const std::string& file) {
   HeldText held(file, "f.csv");
   WholeText mended;
-  if (fix::FixText(held, RuleSet(), &mended).outcome != fix::Fixed::Outcome::Changed) {
+  if (fix::FixText(held, RuleSet(), mended).outcome != fix::Fixed::Outcome::Changed) {
     return std::nullopt;
   }
   return mended.text;

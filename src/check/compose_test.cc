@@ -29,6 +29,13 @@ TEST(Compose, ComposesWhatUnicodeComposesAndNothingElse) {
        "e",
        std::nullopt},                                   // a mark with no letter before it
       {"xe\xCC\x81y\xCC\x88", "x\xC3\xA9\xC3\xBF", 1},  // two letters, each composed
+      {"=\xCC\xB8", "\xE2\x89\xA0", 0},                 // an overlay, of class 1: not equal
+      {"\xC2\x80"
+       "e\xCC\x81",
+       "\xC2\x80\xC3\xA9", 2},                          // one byte's worth more, kept whole
+      {"\xED\x9E\xA3\xE1\x86\xA8", std::nullopt},       // the last syllable has a final already
+      {"\xED\x9E\xA4\xE1\x86\xA8", std::nullopt},       // past the syllables
+      {"\xEA\xB0\x80\xE1\x86\xA8", "\xEA\xB0\x81", 0},  // a syllable and a final consonant
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.text));

@@ -371,15 +371,20 @@ TEST(Diff, QuotesANameThatNeedsIt) {
 }
 
 TEST(Fix, WritesTheFixedFileInLargePiecesAndStopsAtAFailure) {
-  std::string file;
-  for (int i = 0; i < 100000; ++i) file += "q" + std::to_string(i) + ", a\n";
-  StringReader r(file);
+  // Blocks of the file, read a piece at a time, are held no longer than
+  // needed: every byte comes out once, in its place.
+  std::string file = "Start,b\n", fixed = file;
+  for (int i = 0; i < 250000; ++i) {
+    file += "q" + std::to_string(i) + ", a\n";
+    fixed += "q" + std::to_string(i) + ",a\n";
+  }
+  StringReader r(file, 1 << 16);
   r.WithReadAt();
   test_support::StringWriter out;
   fix::WriterOutput mended(out);
   ASSERT_EQ(fix::FixText(r, {}, mended).outcome, Fixed::Outcome::Changed);
   EXPECT_EQ(mended.Flush(), std::nullopt);
-  EXPECT_EQ(out.Text().size(), file.size() - 100000);
+  EXPECT_TRUE(out.Text() == fixed);
   EXPECT_LT(out.Writes().size(), 20U);
 
   StringReader again(file);

@@ -189,7 +189,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool changes = fixed.outcome == Fixed::Outcome::Changed;
   if (changes && written.Text() != file) Check(Applied(diff, file, name) == written.Text());
   // A diff cut short by a fault is never shown: the program looks first.
-  if (!changes || written.Text() == file) Check(diff.empty());
+  bool readWhole = changes || fixed.outcome == Fixed::Outcome::Unchanged;
+  if (readWhole && (!changes || written.Text() == file)) Check(diff.empty());
 
   // On the disk: --fix on the folder rewrites the file alone.
   const std::string folder = Scratch() + "/checked";

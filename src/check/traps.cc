@@ -182,8 +182,14 @@ void Inspect(std::string_view question, std::string_view answer, std::vector<Fou
   std::sort(found.begin() + static_cast<std::ptrdiff_t>(first), found.end(),
             [](const Found& a, const Found& b) { return a.offset < b.offset; });
   if (std::optional<Untypeable> trap = Untyped(answer)) {
+    // The word without its blanks is what a player types, composed as a
+    // keyboard composes it: a fix that left it decomposed would leave one
+    // more to make.
     std::optional<std::string> value;
-    if (trap->word) value.emplace(*trap->word);
+    if (trap->word) {
+      std::optional<Composition> composed = Composed(*trap->word);
+      value.emplace(composed ? std::move(composed->text) : std::string(*trap->word));
+    }
     found.push_back({trap->rule, A, Found::AtField, {}, std::move(value)});
     return;
   }

@@ -63,6 +63,10 @@ TEST(Fix, MakesWhatHasOneRightFixAndLeavesEveryOtherByte) {
       {"q,cafe\xCC\x81\nr,\"a\"\"\xCC\x88\"\n", "q,caf\xC3\xA9\nr,\"a\"\"\xCC\x88\"\n"},
       {"q,\"ne\xCC\x81\"\n", "q,\"n\xC3\xA9\"\n"},
       {"q;e\xCC\x81\n", "q,\xC3\xA9\n"},
+      // Blanks around a word saved decomposed: the word a player types.
+      {"q,\xC2\xA0"
+       "cafe\xCC\x81\nr,\"e\xCC\x81 \"\n",
+       "q,caf\xC3\xA9\nr,\"\xC3\xA9\"\n"},
       // No single right mend: words, blanks alone, bytes that are not UTF-8,
       // a blank question.
       {" q ,a b\nr, \nt, \xFF\n", std::nullopt},

@@ -101,6 +101,8 @@ class Fixing {
     }
   }
 
+  // A fix of a finding was made; a file read with another separator
+  // changes whole all the same.
   bool changed = false;
   bool ended = false;  // the stream was read to its end
   std::optional<std::string> readFailure;
@@ -120,7 +122,6 @@ class Fixing {
   void Rewrite(const csv::Record& record) {
     std::span<const std::string_view> fields = record.Fields();
     if (fields.size() != record.Width()) tooWide = true;
-    changed = true;
     if (!applier || tooWide) return;
     values.resize(fields.size());
     for (std::size_t i = 0; i < fields.size(); ++i) {

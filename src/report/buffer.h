@@ -30,9 +30,10 @@ class Buffer {
   [[gnu::always_inline]] void Number(std::uint64_t n) { Commit(check::Decimal(Grow(20), n)); }
 
   // Room for n more bytes at the end, to be written and then committed:
-  // what an escape that writes a byte at a time uses.
+  // what an escape that writes a byte at a time uses. (Its branch is
+  // inlined at every call, and each is counted apart for coverage.)
   [[gnu::always_inline]] char* Grow(std::size_t n) {
-    if (bytes.size() - used < n) Expand(n);
+    if (bytes.size() - used < n) Expand(n);  // GCOVR_EXCL_BR_LINE
     return bytes.data() + used;
   }
   void Commit(const char* end) { used = static_cast<std::size_t>(end - bytes.data()); }
@@ -47,7 +48,7 @@ class Buffer {
  private:
   // Makes room for n more bytes, at least twice what there was.
   [[gnu::noinline]] void Expand(std::size_t n) {
-    bytes.resize(std::max(2 * bytes.size(), used + n));
+    bytes.resize(std::max(2 * bytes.size(), used + n));  // GCOVR_EXCL_BR_LINE: the library's
   }
 
   std::vector<char> bytes = std::vector<char>(std::size_t{64} << 10);

@@ -108,7 +108,12 @@ case $shell in
     fi
     ;;
   fish)
-    # The line's first word is the program whose script is loaded.
+    # The line's first word is the program whose script is loaded. fish
+    # keeps its data in the test's folder, not in the user's home.
+    state=$(mktemp -d)
+    trap 'rm -rf "$dir" "$state"' EXIT
+    XDG_DATA_HOME=$state/data XDG_CONFIG_HOME=$state/config
+    export XDG_DATA_HOME XDG_CONFIG_HOME
     complete_fish() {
       fish --no-config -c "source '$completions/${1%% *}.fish'; complete -C'$1'" | cut -f1
     }

@@ -23,6 +23,22 @@ std::string Range(std::int64_t first, std::int64_t count) {
   return std::to_string(count == 0 ? first - 1 : first) + "," + std::to_string(count);
 }
 
+// A path without its "." components and empty ones ("./a.csv", "q//b.csv"),
+// which name the same file: git apply refuses them, and patch takes the
+// path as it is. A path of nothing but those is ".", and no path stays none.
+std::string Tidy(std::string_view path) {
+  if (path.empty()) return {};
+  std::string tidy = path.starts_with('/') ? "/" : "";
+  while (!path.empty()) {
+    std::string_view part = path.substr(0, path.find('/'));
+    path.remove_prefix(std::min(path.size(), part.size() + 1));
+    if (part.empty() || part == ".") continue;
+    if (!tidy.empty() && tidy.back() != '/') tidy += '/';
+    tidy.append(part);
+  }
+  return tidy.empty() ? "." : tidy;
+}
+
 // A name as a diff's header gives it: as it stands, or where a reader
 // could take it for something else (it holds a blank, which patch takes for
 // its end, a control character, a quote or a backslash), in double quotes
@@ -149,7 +165,7 @@ void UnifiedDiff::CloseHunk(std::size_t trailing) {
   AddContext(trailing);
   std::string text;
   if (!headerWritten) {
-    std::string shown = HeaderName(name);
+    std::string shown = HeaderName(Tidy(name));
     text.append("--- ").append(shown).append("\n+++ ").append(shown).append("\n");
   }
   headerWritten = true;

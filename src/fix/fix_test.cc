@@ -366,6 +366,10 @@ TEST(Diff, QuotesANameThatNeedsIt) {
       {"\a\b\v\f\x1B\x7F.csv", "\"\\a\\b\\v\\f\\033\\177.csv\""},
       {"say \"hi\" \\ x.csv", "\"say \\\"hi\\\" \\\\ x.csv\""},
       {"", "\"\""},
+      // The same file, without what git apply refuses.
+      {"./quizzes//a.csv", "quizzes/a.csv"},
+      {"/tmp/./a.csv", "/tmp/a.csv"},
+      {"./week 1.csv", "\"week 1.csv\""},
   };
   for (const auto& n : names) {
     EXPECT_EQ(DiffOf("q, a\n", n.name),

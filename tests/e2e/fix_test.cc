@@ -1,6 +1,7 @@
 // quiz-check --fix and --diff from end to end: what they write, what they
 // leave, and a fix that fails at each step.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -139,6 +140,25 @@ TEST_F(FixProgram, ShowsWhatItWouldFixAsADiffThatApplies) {
   EXPECT_EQ(applied.err, "");
   EXPECT_EQ(Read("bom.csv"), BomFixed);
   EXPECT_EQ(Read("semi.csv"), SemiFixed);
+
+  // A folder named as "." gives names that both tools take as they stand.
+  for (const char* tool : {"/usr/bin/git", "/usr/bin/patch"}) {
+    Write("bom.csv", Bom);
+    Write("semi.csv", Semi);
+    Result dot = Check({"--diff", "."});
+    EXPECT_THAT(dot.out, testing::HasSubstr("--- bom.csv\n+++ bom.csv\n")) << tool;
+    EXPECT_THAT(dot.out, testing::HasSubstr("--- semi.csv\n+++ semi.csv\n")) << tool;
+    Write("fixes.diff", dot.out);
+    apply.program = tool;
+    apply.args = std::string(tool).ends_with("git")
+                     ? std::vector<std::string>{"apply", "-p0", "fixes.diff"}
+                     : std::vector<std::string>{"-p0", "-s", "-i", "fixes.diff"};
+    Result dotApplied = e2e::Run(apply);
+    EXPECT_EQ(dotApplied.status, 0) << tool << dotApplied.out << dotApplied.err;
+    EXPECT_EQ(Read("bom.csv"), BomFixed) << tool;
+    EXPECT_EQ(Read("semi.csv"), SemiFixed) << tool;
+  }
+  std::filesystem::remove(dir + "/fixes.diff");
 
   // Standard input, under the name given; nothing to mend, nothing shown.
   EXPECT_EQ(Check({"--diff", "--stdin-filename", "f.csv", "-"}, "q, a\n").out,

@@ -21,7 +21,7 @@ endif()
 set(record_code "
   set(QUIZ_FOLDERS \"${CMAKE_INSTALL_BINDIR};${CMAKE_INSTALL_MANDIR}/man1;${CMAKE_INSTALL_DATADIR}/quiz;\
 ${CMAKE_INSTALL_DATADIR}/bash-completion/completions;${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d;\
-${zsh_completions};${CMAKE_INSTALL_DOCDIR}\")
+${zsh_completions};${CMAKE_INSTALL_DOCDIR}/docs\")
   set(QUIZ_RECORD \"${CMAKE_INSTALL_DATADIR}/quiz/uninstall.cmake\")
   set(QUIZ_SOURCE_DIR \"${PROJECT_SOURCE_DIR}\")
   set(QUIZ_BINARY_DIR \"${PROJECT_BINARY_DIR}\")
@@ -75,7 +75,10 @@ foreach(program ${programs})
   install(FILES completion/_${program} DESTINATION ${zsh_completions})
 endforeach()
 
+# The README and the pages it links to, where its links lead.
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES docs/checking.md docs/performance.md docs/load-time.svg docs/hacking.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 if(QUIZ_DEBIAN)
   # Debian states the licence in the machine-readable copyright file, and
   # wants the changelog of a package of its own making as changelog.gz.

@@ -43,7 +43,8 @@ zsh_dir=site-functions
 [ "$prefix" = /usr ] && zsh_dir=vendor-completions
 for f in bash-completion/completions/quiz fish/vendor_completions.d/quiz.fish \
   "zsh/$zsh_dir/_quiz" bash-completion/completions/quiz-check \
-  fish/vendor_completions.d/quiz-check.fish "zsh/$zsh_dir/_quiz-check" doc/quiz/LICENSE; do
+  fish/vendor_completions.d/quiz-check.fish "zsh/$zsh_dir/_quiz-check" doc/quiz/LICENSE \
+  doc/quiz/README.md doc/quiz/docs/checking.md doc/quiz/docs/performance.md; do
   [ -f "$root$prefix/share/$f" ] || fail "no $prefix/share/$f"
 done
 

@@ -124,8 +124,8 @@ class Reading {
       // the stream, not quoted.
       if (record.Offset(problem::QuestionField) == 0) marks = Marks(p.question);
     }
-    // The places are counted only for a problem that has something to report.
-    if (!MayTrap(p.question, p.answer)) return true;
+    // The places are counted only for a problem that has something to
+    // report; Inspect tells most that they have nothing at once.
     found.clear();
     Inspect(p.question, p.answer, found);
     for (Found& f : found) {

@@ -80,26 +80,29 @@ void Append(std::string& s, char32_t c) {
 }  // namespace
 
 std::optional<check::Composition> Composed(std::string_view text) {
-  struct Char {
-    char32_t c;
-    std::size_t offset;
-  };
-  std::vector<Char> chars;
+  // Most texts hold nothing that composes, which one pass tells without
+  // keeping anything.
   bool may = false;
-  for (std::size_t at = 0; at < text.size();) {
+  for (std::size_t at = 0; at < text.size() && !may;) {
     utf8::Rune r = utf8::Decode(text.substr(at));
-    may = may || (r.value >= 0x300 && MayComposeBack(r.value));
-    chars.push_back({r.value, at});
+    may = r.value >= 0x300 && MayComposeBack(r.value);
     at += r.size;
   }
   if (!may) return std::nullopt;
   // Each character after the last starter composes with it unless a
   // character between them is a starter or of a class as high as its own.
+  struct Char {
+    char32_t c;
+    std::size_t offset;
+  };
   std::vector<Char> out;
   std::optional<std::size_t> starter;
   int last = -1;  // the class of the last character kept after the starter; -1: none
   std::optional<std::size_t> changed;
-  for (const Char& ch : chars) {
+  for (std::size_t at = 0; at < text.size();) {
+    utf8::Rune r = utf8::Decode(text.substr(at));
+    Char ch{r.value, at};
+    at += r.size;
     int ccc = ClassOf(ch.c);
     if (starter && (last == -1 || last < ccc)) {
       if (char32_t composite = Compose(out[*starter].c, ch.c)) {

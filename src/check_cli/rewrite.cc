@@ -46,8 +46,8 @@ FixOutcome FixInPlace(const ListedFile& file, const OpenedFile& opened,
 
 // Says on err why a file's fixes cannot be shown, or why it is not read.
 int Say(platform::Writer& err, const std::string& why, int status) {
-  (void)err.Write("quiz-check: " + report::TextName(why) +
-                  "\n");  // the status tells, if this cannot
+  // The status tells, if this cannot be written.
+  (void)err.Write("quiz-check: " + report::TextName(why) + "\n");
   return status;
 }
 

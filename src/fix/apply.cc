@@ -26,12 +26,10 @@ void Applier::Apply(const check::Edit& edit) {
   SameTo(edit.begin);
   std::size_t n = Take(edit.end);  // SameTo dropped what goes
   out.Changed({pending.data() + used - n, n}, edit.text);
-  safe = std::max(safe, at);
 }
 
 void Applier::Through(std::uint64_t offset) {
-  safe = std::max(safe, offset);
-  if (safe - at >= Piece) SameTo(safe);
+  if (offset >= at + Piece) SameTo(offset);
 }
 
 void Applier::Finish() { SameTo(at + (pending.size() - used)); }

@@ -46,8 +46,7 @@ class Applier {
   std::string_view dropped;
   std::string pending;  // its first used bytes were handed on
   std::size_t used = 0;
-  std::uint64_t at = 0;    // the offset of the first byte not handed on
-  std::uint64_t safe = 0;  // no edit starts before it
+  std::uint64_t at = 0;  // the offset of the first byte not handed on
 };
 
 }  // namespace fix

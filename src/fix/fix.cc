@@ -112,7 +112,7 @@ class Fixing {
  private:
   void Inspect(std::string_view question, std::string_view answer) {
     found.clear();
-    if (check::MayTrap(question, answer)) check::Inspect(question, answer, found);
+    check::Inspect(question, answer, found);
   }
 
   // Every record of a file written with another separator is written anew,

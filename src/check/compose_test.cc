@@ -36,6 +36,10 @@ TEST(Compose, ComposesWhatUnicodeComposesAndNothingElse) {
       {"\xED\x9E\xA3\xE1\x86\xA8", std::nullopt},       // the last syllable has a final already
       {"\xED\x9E\xA4\xE1\x86\xA8", std::nullopt},       // past the syllables
       {"\xEA\xB0\x80\xE1\x86\xA8", "\xEA\xB0\x81", 0},  // a syllable and a final consonant
+      {"\xE1\x84\x80\xE1\x85\xA1", "\xEA\xB0\x80", 0},  // a first consonant and a vowel
+      {"\xE0\xA0\x80"
+       "e\xCC\x81",
+       "\xE0\xA0\x80\xC3\xA9", 3},  // the first character of three bytes, kept whole
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.text));

@@ -32,9 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string_view> args(words.begin(), words.end());
   cli::CommandLine line = cli::ReadCommandLine(args);
 
-  Check(static_cast<int>(line.error.has_value()) + static_cast<int>(line.print.has_value()) +
-            static_cast<int>(!line.files.empty() && !line.error && !line.print) ==
-        1);
+  Check(
+      static_cast<int>(line.error.has_value()) + static_cast<int>(line.print.has_value()) +
+          static_cast<int>(line.showConfig && !line.error && !line.print) +
+          static_cast<int>(!line.files.empty() && !line.error && !line.print && !line.showConfig) ==
+      1);
   if (line.error) {
     const std::string& e = *line.error;
     Check(e.starts_with("quiz-check: ") && e.ends_with("\n" + std::string(cli::Usage)));
@@ -55,8 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(std::find(words.begin(), words.end(), file) != words.end());
   }
   // Errors are always reported, whatever the rules selected or ignored.
+  const cli::Choices& chosen = line.settings.choices;
+  check::RuleSet reported =
+      cli::Reported(chosen.select, chosen.ignore.value_or(std::vector<check::Rule>()));
   for (const check::RuleInfo& r : check::Rules()) {
-    if (r.severity == check::Severity::Error) Check(line.settings.Reported(r.rule));
+    if (r.severity == check::Severity::Error) Check(reported.Has(r.rule));
   }
   return 0;
 }

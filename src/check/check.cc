@@ -49,6 +49,10 @@ class Findings {
     report(finding);
   }
 
+  // The findings that follow are in the problem of that question; empty:
+  // about the file.
+  void In(std::string_view question) { finding.question = question; }
+
   Summary summary;
 
  private:
@@ -253,9 +257,11 @@ class Reporting {
     const Placed* placed = chunk.placed.data();
     for (std::size_t i = 0; i < chunk.count; ++i) {
       std::uint32_t found = chunk.found[i];
+      findings.In(chunk.questions[i].text);
       ReportProblem(*chunk.first, {chunk.questions[i].line, 0}, {placed, found}, firstAsked[i]);
       placed += found;
     }
+    findings.In({});
     if (asked.Unreadable() && !changeReported) {
       changeReported = true;
       findings.Add(Rule::FileChanged, {0, 0});

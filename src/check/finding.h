@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "check/rules.h"
@@ -40,6 +41,10 @@ struct Finding {
   Rule rule = Rule::Unreadable;
   std::string text;
   Fix fix;
+  // The question of the problem the finding is in, as read (empty for a
+  // finding about the file, or a question too long to be kept): what a
+  // baseline knows the finding by. Valid until the next finding.
+  std::string_view question;
 };
 
 }  // namespace check

@@ -33,6 +33,12 @@ constexpr std::string_view Help =
     "  --select RULE[,RULE]   report only these warnings (errors always)\n"
     "  --ignore RULE[,RULE]   do not report these warnings\n"
     "  --fail-on error|warning  the least finding that fails the check (warning)\n"
+    "  --config FILE          take the settings from FILE, not from each file's\n"
+    "                         nearest .quiz-check\n"
+    "  --no-config            read no configuration file\n"
+    "  --show-config FILE     print the settings FILE is checked with, and whence\n"
+    "  --baseline FILE        report only findings that FILE does not keep back\n"
+    "  --write-baseline FILE  keep back every warning found now, in FILE\n"
     "  --fix                  mend in place what has one right mend; report the rest\n"
     "  --diff                 print what --fix would change, as a unified diff\n"
     "  --stdin-filename NAME  the name of standard input in reports\n"
@@ -117,8 +123,6 @@ std::string UsageErrorText(std::string_view why) {
 CommandLine ReadCommandLine(std::span<const std::string_view> args) {
   CommandLine line;
   Settings& settings = line.settings;
-  std::vector<Rule> selected, ignored;
-  bool selecting = false;
   bool optionsEnded = false;
   std::optional<std::string> error;
   auto failed = [&](const std::string& why) {
@@ -144,7 +148,9 @@ CommandLine ReadCommandLine(std::span<const std::string_view> args) {
       value = args[i + 1];
     }
     bool takesValue = option == "--select" || option == "--ignore" || option == "--fail-on" ||
-                      option == "--stdin-filename" || option == "--format" || option == "--explain";
+                      option == "--stdin-filename" || option == "--format" ||
+                      option == "--explain" || option == "--config" || option == "--show-config" ||
+                      option == "--baseline" || option == "--write-baseline";
     if (takesValue) {
       if (!value) return failed("option " + std::string(option) + " needs a value");
       if (option.size() == arg.size()) ++i;
@@ -158,9 +164,11 @@ CommandLine ReadCommandLine(std::span<const std::string_view> args) {
     } else if (arg == "--diff") {
       settings.mode = Mode::Diff;
     } else if (option == "--select") {
-      selecting = true;
-      for (Rule r : RuleList(*value, error)) selected.push_back(r);
+      std::vector<Rule> rules = RuleList(*value, error);
       if (error) return failed(*error);
+      auto& selected = settings.choices.select;
+      if (!selected) selected.emplace();
+      selected->insert(selected->end(), rules.begin(), rules.end());
     } else if (option == "--ignore") {
       std::vector<Rule> rules = RuleList(*value, error);
       if (error) return failed(*error);
@@ -170,13 +178,25 @@ CommandLine ReadCommandLine(std::span<const std::string_view> args) {
                         " is an error, which cannot be ignored: the quiz refuses the file "
                         "whatever one says");
         }
-        ignored.push_back(r);
       }
+      auto& ignored = settings.choices.ignore;
+      if (!ignored) ignored.emplace();
+      ignored->insert(ignored->end(), rules.begin(), rules.end());
     } else if (option == "--fail-on") {
       if (*value != "error" && *value != "warning") {
         return failed("--fail-on takes error or warning, not '" + std::string(*value) + "'");
       }
-      settings.failOnWarnings = *value == "warning";
+      settings.choices.failOnWarnings = *value == "warning";
+    } else if (option == "--config") {
+      settings.config = std::string(*value);
+    } else if (arg == "--no-config") {
+      settings.noConfig = true;
+    } else if (option == "--show-config") {
+      line.showConfig = std::string(*value);
+    } else if (option == "--baseline") {
+      settings.baseline = std::string(*value);
+    } else if (option == "--write-baseline") {
+      settings.writeBaseline = std::string(*value);
     } else if (option == "--stdin-filename") {
       settings.stdinName = std::string(*value);
     } else if (option == "--format") {
@@ -206,15 +226,15 @@ CommandLine ReadCommandLine(std::span<const std::string_view> args) {
       return failed("unknown option " + std::string(arg));
     }
   }
-  if (line.files.empty()) return failed("no file to check");
-  if (selecting) {
-    for (const RuleInfo& r : Rules()) {
-      settings.reported.Set(
-          r.rule, r.severity == Severity::Error ||
-                      std::find(selected.begin(), selected.end(), r.rule) != selected.end());
-    }
+  if (settings.config && settings.noConfig) {
+    return failed("--config and --no-config say opposite things: give one");
   }
-  for (Rule r : ignored) settings.reported.Set(r, false);
+  if (settings.writeBaseline && settings.mode != Mode::Check) {
+    return failed("--write-baseline records findings, and mends nothing: give it without " +
+                  std::string(settings.mode == Mode::Fix ? "--fix" : "--diff"));
+  }
+  if (line.showConfig) return line;
+  if (line.files.empty()) return failed("no file to check");
   return line;
 }
 

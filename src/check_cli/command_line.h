@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "check/rules.h"
+#include "check_cli/config.h"
 #include "report/format.h"
 
 namespace cli {
@@ -21,13 +22,18 @@ enum class Mode { Check, Fix, Diff };
 struct Settings {
   Mode mode = Mode::Check;
   bool quiet = false;
-  bool failOnWarnings = true;
   const report::FormatInfo* format = &report::Formats()[0];
   std::optional<std::string> stdinName;
-  // The rules whose findings are reported, and so fixed; errors always are.
-  check::RuleSet reported;
-
-  [[nodiscard]] bool Reported(check::Rule rule) const { return reported.Has(rule); }
+  // The rules reported (and so fixed) and the findings that fail the
+  // check, where the command line says: it wins over a configuration file.
+  Choices choices;
+  // The configuration file for every file, or none at all (--no-config);
+  // without either, each file's nearest .quiz-check.
+  std::optional<std::string> config;
+  bool noConfig = false;
+  // The findings to keep back, and the file to record them in instead of
+  // reporting them.
+  std::optional<std::string> baseline, writeBaseline;
 };
 
 // The first line of every usage error's text, after the error's own.
@@ -35,11 +41,13 @@ extern const std::string_view Usage;
 
 // What a command line asks for: the files to check with their settings; or
 // a text to print before ending with status 0 (the help, the version, the
-// rules, the formats); or a usage error, whose text ends with Usage.
+// rules, the formats); the settings a file is checked with, to be shown; or
+// a usage error, whose text ends with Usage.
 struct CommandLine {
   Settings settings;
   std::vector<std::string> files;
   std::optional<std::string> print;
+  std::optional<std::string> showConfig;
   std::optional<std::string> error;
 };
 

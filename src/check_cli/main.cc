@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
 #include <memory>
 #include <new>
 #include <optional>
@@ -10,15 +11,19 @@
 #include <string_view>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "check/check.h"
+#include "check_cli/baseline.h"
 #include "check_cli/command_line.h"
+#include "check_cli/config.h"
 #include "check_cli/file_list.h"
 #include "check_cli/rewrite.h"
 #include "platform/folder.h"
 #include "platform/io.h"
 #include "platform/process.h"
+#include "report/escape.h"
 #include "report/format.h"
 
 namespace {
@@ -33,6 +38,90 @@ using check::Rule;
 using check::Severity;
 using cli::Mode;
 using cli::Settings;
+using report::Against;
+
+// quiz-check's own failure, outside any file: its text and status 2.
+[[noreturn]] void Fail(std::string_view why) {
+  (void)platform::Stderr().Write("quiz-check: " + report::TextName(why) +
+                                 "\n");  // the status tells
+  platform::Exit(2);
+}
+
+// What one file is checked with, and the baseline its warnings are kept
+// back by or recorded in, under the name its entries give it.
+struct Applied {
+  cli::FileSettings settings;
+  cli::Baseline* baseline = nullptr;
+  bool recording = false;
+  std::string baselinePath, entryName;
+};
+
+// The path, without links, of a listed file, as its configuration and a
+// baseline know it; standard input is taken from its name in reports, or
+// the working folder.
+std::string PathOf(const cli::ListedFile& file, const Settings& settings) {
+  const std::string& name = file.IsStdin() && settings.stdinName ? *settings.stdinName : file.shown;
+  return cli::FolderOf(name) + name.substr(name.rfind('/') + 1);
+}
+
+// Each file's settings and baseline, found before any is checked: a
+// configuration or baseline that cannot be read or is wrong ends the run.
+class Settled {
+ public:
+  explicit Settled(const Settings& settings)
+      : settings(settings), configs(settings.config, settings.noConfig) {
+    if (settings.writeBaseline) {
+      recorded.emplace(cli::FolderOf(*settings.writeBaseline));
+    }
+  }
+
+  Applied For(const cli::ListedFile& file) {
+    std::string at = PathOf(file, settings);
+    std::string error;
+    std::shared_ptr<const cli::Config> config = configs.For(at.substr(0, at.rfind('/') + 1), error);
+    if (!error.empty()) Fail(error);
+    Applied applied;
+    applied.settings = cli::Apply(settings.choices, config, at);
+    if (recorded) {
+      applied.baseline = &*recorded;
+      applied.recording = true;
+    } else if (settings.baseline) {
+      applied.baselinePath = *settings.baseline;
+    } else if (config && config->baseline) {
+      const std::string& named = *config->baseline;
+      applied.baselinePath = named.starts_with('/') ? named : config->folder + named;
+    }
+    if (!applied.baselinePath.empty()) applied.baseline = Load(applied.baselinePath);
+    if (applied.baseline) applied.entryName = applied.baseline->EntryName(at);
+    return applied;
+  }
+
+  // Writes the baseline recorded, if one is.
+  void Record() const {
+    if (!recorded) return;
+    const std::string& path = *settings.writeBaseline;
+    platform::OpenResult made =
+        platform::OpenAt(AT_FDCWD, path, O_WRONLY | O_CREAT | O_TRUNC, 0666, "create", path);
+    if (made.error) Fail(*made.error);
+    platform::FdWriter out(made.fd.Get(), path);
+    if (std::optional<std::string> error = out.Write(recorded->Text())) Fail(*error);
+  }
+
+ private:
+  cli::Baseline* Load(const std::string& path) {
+    auto known = baselines.find(path);
+    if (known != baselines.end()) return &known->second;
+    std::string error;
+    std::optional<cli::Baseline> read = cli::Baseline::Read(path, cli::FolderOf(path), error);
+    if (!read) Fail(error);
+    return &baselines.emplace(path, std::move(*read)).first->second;
+  }
+
+  const Settings& settings;
+  cli::Configs configs;
+  std::map<std::string, cli::Baseline> baselines;
+  std::optional<cli::Baseline> recorded;
+};
 
 // The name of a file in reports.
 std::string Shown(const cli::ListedFile& file, const Settings& settings) {
@@ -42,18 +131,34 @@ std::string Shown(const cli::ListedFile& file, const Settings& settings) {
 // Checks one file, opened (or not) as opened says, and reports its findings
 // that are reported, after those of its fix; returns its exit status.
 int CheckFile(const cli::ListedFile& file, const cli::OpenedFile& opened, const Settings& settings,
-              report::Report& report, const cli::FixOutcome& fixed = {}) {
+              const Applied& applied, report::Report& report, const cli::FixOutcome& fixed = {}) {
   report.StartFile(Shown(file, settings));
   report::FileSummary counted;
+  cli::Baseline* baseline = applied.baseline;
   auto print = [&](const Finding& f) {
-    if (!settings.Reported(f.rule)) return;
+    if (!applied.settings.reported.Has(f.rule)) return;
+    Against against = Against::NoBaseline;
+    // Only warnings are kept back: the quiz refuses a file with an error.
+    if (baseline && f.severity == Severity::Warning) {
+      if (applied.recording) {
+        baseline->Add(applied.entryName, f);
+        ++counted.kept;
+        return;
+      }
+      if (baseline->Keeps(applied.entryName, f)) {
+        ++counted.kept;
+        if (report.ShowsKept()) report.Add(f, Against::Kept);
+        return;
+      }
+    }
+    if (baseline && !applied.recording) against = Against::New;
     if (f.severity == Severity::Error) ++counted.errors;
     if (f.severity == Severity::Warning) ++counted.warnings;
-    report.Add(f);
+    report.Add(f, against);
   };
   // A finding about the whole file, of rule's text or note, carrying carried.
   auto about = [&](Rule rule, Severity severity, std::string_view carried) {
-    Finding f{0, 0, severity, rule, {}, {}};
+    Finding f{0, 0, severity, rule, {}, {}, {}};
     if (severity == Severity::Note) {
       check::AppendNote(f.text, rule, carried);
     } else {
@@ -71,7 +176,7 @@ int CheckFile(const cli::ListedFile& file, const cli::OpenedFile& opened, const 
     return 0;
   }
   if (file.noProblemFiles) {
-    print({0, 0, Severity::Warning, Rule::NoProblems, *file.noProblemFiles, {}});
+    print({0, 0, Severity::Warning, Rule::NoProblems, *file.noProblemFiles, {}, {}});
   } else if (const std::optional<std::string>& error = file.error ? file.error : opened.error) {
     about(Rule::Unreadable, Severity::Error, *error);
     checked.errors = 1;
@@ -79,11 +184,21 @@ int CheckFile(const cli::ListedFile& file, const cli::OpenedFile& opened, const 
     platform::FdReader reader = cli::FileList::ReaderOf(file, opened);
     checked = check::Check(reader, print);
   }
+  if (baseline && !applied.recording) {
+    for (const cli::Baseline::Stale& stale : baseline->StaleOf(applied.entryName)) {
+      Finding gone{0, 0, Severity::Note, stale.rule, {}, {}, {}};
+      gone.text =
+          "the baseline keeps back a finding that is no longer found, " +
+          (stale.question.empty() ? std::string("about the file")
+                                  : "in the problem of the question \"" + stale.question + "\"");
+      report.Add(gone, Against::Gone);
+    }
+  }
   counted.problems = checked.problems;
   counted.refused = checked.errors > 0;
   if (!settings.quiet) report.Summarize(counted);
   if (counted.errors > 0) return 2;
-  return counted.warnings > 0 && settings.failOnWarnings ? 1 : 0;
+  return counted.warnings > 0 && applied.settings.failOnWarnings ? 1 : 0;
 }
 
 // Writes text to standard output and ends with status 0.
@@ -108,11 +223,13 @@ void RefuseWhatCannotBeRewritten(const cli::FileList& files) {
 }
 
 // Prints the diff of each file's fixes; returns the exit status.
-int ShowFixes(const cli::FileList& files, const Settings& settings) {
+int ShowFixes(const cli::FileList& files, const Settings& settings,
+              const std::vector<Applied>& applied) {
   int status = 0;
-  for (const cli::ListedFile& file : files.Files()) {
+  for (std::size_t i = 0; i < files.Files().size(); ++i) {
+    const cli::ListedFile& file = files.Files()[i];
     cli::Diffed diffed =
-        cli::DiffFile(file, Shown(file, settings), settings.reported, platform::Stdout(),
+        cli::DiffFile(file, Shown(file, settings), applied[i].settings.reported, platform::Stdout(),
                       platform::Stderr(), isatty(STDOUT_FILENO) == 1);
     // A diff that cannot be written is cut short: nothing after it would be either.
     if (diffed.outputFailed) platform::Exit(2);
@@ -123,27 +240,65 @@ int ShowFixes(const cli::FileList& files, const Settings& settings) {
 
 // Checks each file, fixed first where that is asked for, and reports what
 // is found; returns the exit status.
-int CheckFiles(const cli::FileList& files, const Settings& settings) {
+int CheckFiles(const cli::FileList& files, const Settings& settings,
+               const std::vector<Applied>& applied) {
   // A failed write ends the check at once.
   report::Report report(*settings.format, platform::Stdout(), [](const std::string& error) {
     (void)platform::Stderr().Write("quiz-check: " + error + "\n");  // nowhere else to tell
     platform::Exit(2);
   });
   int status = 0;
-  for (const cli::ListedFile& file : files.Files()) {
+  for (std::size_t i = 0; i < files.Files().size(); ++i) {
+    const cli::ListedFile& file = files.Files()[i];
     cli::OpenedFile opened;
     bool readable = !file.IsStdin() && !file.error && !file.skipped && !file.noProblemFiles;
     if (readable) opened = cli::FileList::Open(file, settings.mode == Mode::Fix);
     cli::FixOutcome fixed;
     if (settings.mode == Mode::Fix && readable && !opened.error && !opened.skipped) {
-      fixed = cli::FixFile(file, opened, settings.reported);
+      fixed = cli::FixFile(file, opened, applied[i].settings.reported);
       // What is checked is what the fix wrote.
       if (fixed.rewritten) opened = cli::FileList::Reopen(file, opened);
     }
-    status = std::max(status, CheckFile(file, opened, settings, report, fixed));
+    status = std::max(status, CheckFile(file, opened, settings, applied[i], report, fixed));
   }
   report.Finish();
   return status;
+}
+
+// What --show-config prints of a file: whence its settings come, and
+// they, as a configuration file would hold them.
+std::string ShowConfig(const std::string& name, const Settings& settings) {
+  cli::ListedFile file;
+  file.shown = name;
+  Settled settled(settings);
+  Applied applied = settled.For(file);
+  const cli::FileSettings& s = applied.settings;
+  std::string text = "# " + report::TextName(name) + ": ";
+  if (s.config) {
+    text += "settings of " + report::TextName(s.config->path);
+    for (const std::string& pattern : s.matched) {
+      text += ", per-file-ignore " + report::TextName(pattern);
+    }
+    text += ", the command line's over them\n";
+  } else if (settings.noConfig) {
+    text += "no configuration file (--no-config)\n";
+  } else {
+    std::string at = PathOf(file, settings);
+    text += "no " + std::string(cli::ConfigName) + " in " +
+            report::TextName(at.substr(0, at.rfind('/') + 1)) + " or above it\n";
+  }
+  std::string ignored;
+  for (const check::RuleInfo& r : check::Rules()) {
+    if (s.reported.Has(r.rule)) continue;
+    if (!ignored.empty()) ignored += ", ";
+    ignored += r.name;
+  }
+  if (!ignored.empty()) text += "ignore = " + ignored + "\n";
+  text += std::string("fail-on = ") + (s.failOnWarnings ? "warning" : "error") + "\n";
+  if (!applied.baselinePath.empty()) {
+    text += "baseline = " + report::TextName(applied.baselinePath) + "\n";
+  }
+  return text;
 }
 
 }  // namespace
@@ -156,9 +311,15 @@ int main(int argc, char** argv) {
     platform::Exit(2);
   }
   if (line.print) Print(*line.print);
+  if (line.showConfig) Print(ShowConfig(*line.showConfig, line.settings));
   cli::FileList files;
   for (const std::string& named : line.files) files.Add(named);
+  Settled settled(line.settings);
+  std::vector<Applied> applied;
+  for (const cli::ListedFile& file : files.Files()) applied.push_back(settled.For(file));
   if (line.settings.mode == Mode::Fix) RefuseWhatCannotBeRewritten(files);
-  if (line.settings.mode == Mode::Diff) platform::Exit(ShowFixes(files, line.settings));
-  platform::Exit(CheckFiles(files, line.settings));
+  if (line.settings.mode == Mode::Diff) platform::Exit(ShowFixes(files, line.settings, applied));
+  int status = CheckFiles(files, line.settings, applied);
+  settled.Record();
+  platform::Exit(status);
 }

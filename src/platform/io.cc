@@ -147,6 +147,41 @@ OpenResult OpenForReading(const std::string& path) {
   return OpenAt(AT_FDCWD, path, O_RDONLY, 0, "open", path);
 }
 
+std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t largest,
+                                         std::string& error) {
+  OpenResult opened = OpenAt(AT_FDCWD, path, O_RDONLY | O_NONBLOCK, 0, "open", path);
+  if (opened.error) {
+    error = *opened.error;
+    return std::nullopt;
+  }
+  struct stat st {};
+  if (fstat(opened.fd.Get(), &st) != 0) {
+    error = ErrorText("stat", path, errno);  // GCOVR_EXCL_LINE: fstat fails on no open file
+    return std::nullopt;                     // GCOVR_EXCL_LINE
+  }
+  if (!S_ISREG(st.st_mode)) {
+    error = "read " + path + ": not a regular file";
+    return std::nullopt;
+  }
+  std::string text;
+  FdReader reader(opened.fd.Get(), path);
+  char buf[65536];
+  for (;;) {
+    ReadResult read = reader.Read(buf);
+    if (read.error) {
+      error = *read.error;
+      return std::nullopt;
+    }
+    if (read.count == 0) return text;
+    if (text.size() + read.count > largest) {
+      error = "read " + path + ": larger than such a file can be (" + std::to_string(largest) +
+              " bytes)";
+      return std::nullopt;
+    }
+    text.append(buf, read.count);
+  }
+}
+
 OpenResult CreateNew(const std::string& path) {
   return OpenAt(AT_FDCWD, path, O_WRONLY | O_CREAT | O_EXCL, S_IRUSR | S_IWUSR, "create", path);
 }

@@ -144,6 +144,12 @@ struct OpenResult {
 // fails, or the stream ends first.
 [[nodiscard]] bool ReadAtExactly(Reader& r, std::span<char> into, std::uint64_t offset);
 
+// The whole of a small regular file at path: at most largest bytes, or a
+// failure's text in error (a FIFO or a device is neither waited for nor
+// read without end).
+[[nodiscard]] std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t largest,
+                                                       std::string& error);
+
 // The text of running out of memory while reading r:
 // "read <name>: cannot allocate memory".
 [[nodiscard]] std::string OutOfMemory(const Reader& r);

@@ -51,8 +51,8 @@ Report::Report(const FormatInfo& format, platform::Writer& out,
   this->format->Start(buffer);
 }
 
-void Report::Add(const check::Finding& f) {
-  format->Add(buffer, f);
+void Report::Add(const check::Finding& f, Against against) {
+  format->Add(buffer, f, against);
   if (buffer.Text().size() >= Piece) Flush(Piece);
 }
 

@@ -21,8 +21,14 @@ struct FileSummary {
   std::uint64_t problems = 0;  // read, up to an error
   std::uint64_t errors = 0;
   std::uint64_t warnings = 0;
-  bool refused = false;  // the quiz refuses the file, or cannot read it
+  bool refused = false;    // the quiz refuses the file, or cannot read it
+  std::uint64_t kept = 0;  // warnings kept back by a baseline, or recorded in one
 };
+
+// Where a finding stands against a baseline: none is in use; the baseline
+// does not hold it; it keeps it back; or it is an entry of the baseline
+// that no finding matches any more.
+enum class Against { NoBaseline, New, Kept, Gone };
 
 // One format: what it writes at the output's start, for each file's
 // findings and summary, and at the end. Each streams: a finding is written
@@ -33,7 +39,9 @@ class Format {
   virtual void Start(Buffer& out) { (void)out; }
   // The findings of the file named so follow.
   virtual void File(std::string_view name) = 0;
-  virtual void Add(Buffer& out, const check::Finding& f) = 0;
+  virtual void Add(Buffer& out, const check::Finding& f, Against against) = 0;
+  // Whether findings a baseline keeps back are written too, marked so.
+  [[nodiscard]] virtual bool ShowsKept() const { return false; }
   virtual void Summarize(Buffer& out, const FileSummary& summary) { (void)out, (void)summary; }
   virtual void Finish(Buffer& out) { (void)out; }
 };
@@ -66,7 +74,8 @@ class Report {
 
   // The findings of file follow, named so in the report.
   void StartFile(std::string_view file) { format->File(file); }
-  void Add(const check::Finding& f);
+  void Add(const check::Finding& f, Against against = Against::NoBaseline);
+  [[nodiscard]] bool ShowsKept() const { return format->ShowsKept(); }
   // The file's summary, after its findings.
   void Summarize(const FileSummary& summary);
   // Ends the output and writes out the buffer.

@@ -113,7 +113,7 @@ TEST(Report, WritesFindingsLongerThanItsBuffer) {
     report::Report report(format, out, [](const std::string&) { FAIL(); });
     report.StartFile(name);
     for (int i = 0; i < 3; ++i) {
-      report.Add({7, 9, check::Severity::Warning, check::Rule::AnswerWords, text, {}});
+      report.Add({7, 9, check::Severity::Warning, check::Rule::AnswerWords, text, {}, {}});
     }
     report.Finish();
     std::string all = out.Text();
@@ -127,9 +127,9 @@ TEST(Report, WritesFindingsLongerThanItsBuffer) {
 }
 
 TEST(Report, WritesEachFindingAsItsFormatHasIt) {
-  const check::Finding at{3, 7, check::Severity::Warning, check::Rule::AnswerWords, "two \"words\"",
-                          {}};
-  const check::Finding whole{0, 0, check::Severity::Error, check::Rule::Unreadable, "gone", {}};
+  const check::Finding at{
+      3, 7, check::Severity::Warning, check::Rule::AnswerWords, "two \"words\"", {}, {}};
+  const check::Finding whole{0, 0, check::Severity::Error, check::Rule::Unreadable, "gone", {}, {}};
   struct Case {
     std::string_view format;
     std::string out;
@@ -144,6 +144,7 @@ TEST(Report, WritesEachFindingAsItsFormatHasIt) {
        "{\"type\":\"finding\",\"file\":\"f.csv\",\"severity\":\"error\",\"rule\":\"unreadable\","
        "\"text\":\"gone\"}\n"
        "{\"type\":\"summary\",\"file\":\"f.csv\",\"problems\":2,\"errors\":1,\"warnings\":1,"
+       "\"kept\":0,"
        "\"refused\":true}\n"},
       {"github",
        "::warning file=f.csv,line=3,col=7,title=answer-words::two \"words\"\n"
@@ -178,7 +179,7 @@ TEST(Report, WritesFindingsPastManyBuffers) {
     report::Report report(format, out, [](const std::string&) { FAIL(); });
     report.StartFile("f.csv");
     for (int i = 0; i < 200; ++i) {
-      report.Add({i + 1, 1, check::Severity::Warning, check::Rule::AnswerWords, text, {}});
+      report.Add({i + 1, 1, check::Severity::Warning, check::Rule::AnswerWords, text, {}, {}});
     }
     report.Finish();
     const std::string all = out.Text();

@@ -22,7 +22,7 @@ class Github final : public Format {
  public:
   void File(std::string_view file) override { name = GithubProperty(file); }
 
-  void Add(Buffer& out, const check::Finding& f) override {
+  void Add(Buffer& out, const check::Finding& f, Against /*against*/) override {
     out.Put(Command(f.severity));
     out.Put("file=");
     out.Put(name);

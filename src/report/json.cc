@@ -13,7 +13,7 @@ class Json final : public Format {
  public:
   void File(std::string_view file) override { name = JsonString(file); }
 
-  void Add(Buffer& out, const check::Finding& f) override {
+  void Add(Buffer& out, const check::Finding& f, Against /*against*/) override {
     out.Put("{\"type\":\"finding\",\"file\":");
     out.Put(name);
     if (f.line > 0) {
@@ -32,10 +32,10 @@ class Json final : public Format {
   }
 
   void Summarize(Buffer& out, const FileSummary& s) override {
-    out.Put(
-        "{\"type\":\"summary\",\"file\":" + name + ",\"problems\":" + std::to_string(s.problems) +
-        ",\"errors\":" + std::to_string(s.errors) + ",\"warnings\":" + std::to_string(s.warnings) +
-        ",\"refused\":" + (s.refused ? "true" : "false") + "}\n");
+    out.Put("{\"type\":\"summary\",\"file\":" + name + ",\"problems\":" +
+            std::to_string(s.problems) + ",\"errors\":" + std::to_string(s.errors) +
+            ",\"warnings\":" + std::to_string(s.warnings) + ",\"kept\":" + std::to_string(s.kept) +
+            ",\"refused\":" + (s.refused ? "true" : "false") + "}\n");
   }
 
  private:

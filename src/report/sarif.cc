@@ -37,7 +37,9 @@ class Sarif final : public Format {
 
   void File(std::string_view file) override { uri = JsonString(PathUri(file)); }
 
-  void Add(Buffer& out, const check::Finding& f) override {
+  [[nodiscard]] bool ShowsKept() const override { return true; }
+
+  void Add(Buffer& out, const check::Finding& f, Against against) override {
     if (!firstResult) out.Put(',');
     firstResult = false;
     out.Put("{\"ruleId\":\"");
@@ -58,7 +60,14 @@ class Sarif final : public Format {
       out.Number(static_cast<std::uint64_t>(f.column));
       out.Put("}");
     }
-    out.Put("}}]}");
+    out.Put("}}]");
+    static constexpr std::string_view States[] = {"", "new", "unchanged", "absent"};
+    if (against != Against::NoBaseline) {
+      out.Put(",\"baselineState\":\"");
+      out.Put(States[static_cast<std::size_t>(against)]);
+      out.Put('"');
+    }
+    out.Put('}');
   }
 
   void Finish(Buffer& out) override { out.Put("]}]}\n"); }

@@ -21,7 +21,7 @@ class Text final : public Format {
  public:
   void File(std::string_view file) override { name = TextName(file); }
 
-  void Add(Buffer& out, const check::Finding& f) override {
+  void Add(Buffer& out, const check::Finding& f, Against /*against*/) override {
     out.Put(name);
     if (f.line > 0) {
       out.Put(':');
@@ -48,14 +48,16 @@ class Text final : public Format {
 
   // A file without findings passes in silence. A file the quiz refuses has
   // its problems read before the error.
+  // Warnings a baseline keeps back are counted after the others.
   void Summarize(Buffer& out, const FileSummary& s) override {
+    std::string kept = s.kept > 0 ? ", " + std::to_string(s.kept) + " kept back" : "";
     if (s.refused) {
-      out.Put(name + ": " + Count(s.errors, "error") + ", " + Count(s.warnings, "warning") +
+      out.Put(name + ": " + Count(s.errors, "error") + ", " + Count(s.warnings, "warning") + kept +
               "; the quiz refuses the file (" + Count(s.problems, "problem") +
               " read before the error)\n");
-    } else if (s.errors > 0 || s.warnings > 0) {
+    } else if (s.errors > 0 || s.warnings > 0 || s.kept > 0) {
       out.Put(name + ": " + Count(s.problems, "problem") + ", " + Count(s.errors, "error") + ", " +
-              Count(s.warnings, "warning") + "\n");
+              Count(s.warnings, "warning") + kept + "\n");
     }
   }
 

@@ -153,6 +153,28 @@ with tempfile.TemporaryDirectory() as work:
         if want not in github:
             failures.append(f"github: no {want!r} in\n{github.decode('utf-8', 'replace')}")
 
+    # Against a baseline: every warning kept is a result marked unchanged,
+    # a new one new, an entry no finding matches any more absent; still valid.
+    base = os.path.join(work, "kept.txt")
+    run(["--write-baseline", base] + names, work)
+    with open(os.path.join(wdir, b"traps.csv"), "ab") as f:
+        f.write(b"9+9,nine teen,t\n")
+    with open(os.path.join(wdir, b"caf\xe9 50%.csv"), "wb") as f:
+        f.write(b"q,a\nq,b\n")
+    kept = json.loads(run(["--format", "sarif", "--baseline", base] + names, work)
+                      .stdout.decode("utf-8"))
+    try:
+        jsonschema.validate(kept, schema)
+    except jsonschema.ValidationError as e:
+        failures.append(f"sarif with a baseline: not valid: {e.message} at {list(e.absolute_path)}")
+    states = {}
+    for result in kept["runs"][0]["results"]:
+        states.setdefault(result.get("baselineState"), []).append(result["ruleId"])
+    expect("sarif with a baseline: states", sorted(states), ["absent", "new", "unchanged"])
+    expect("sarif with a baseline: absent", states.get("absent"), ["answer-leading-blank"])
+    if "answer-words" not in states.get("new", []):
+        failures.append(f"sarif with a baseline: the new trap is not new: {states}")
+
     # The status means the same in every format.
     for fmt, r in texts.items():
         ok = run(["--format", fmt, "--quiet", os.path.join(samples, "capitals.csv")], work)

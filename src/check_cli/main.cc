@@ -53,16 +53,10 @@ struct Applied {
   cli::FileSettings settings;
   cli::Baseline* baseline = nullptr;
   bool recording = false;
-  std::string baselinePath, entryName;
+  // The file's path without links, as its configuration and a baseline
+  // know it; the baseline's path and the file's name in it.
+  std::string at, baselinePath, entryName;
 };
-
-// The path, without links, of a listed file, as its configuration and a
-// baseline know it; standard input is taken from its name in reports, or
-// the working folder.
-std::string PathOf(const cli::ListedFile& file, const Settings& settings) {
-  const std::string& name = file.IsStdin() && settings.stdinName ? *settings.stdinName : file.shown;
-  return cli::FolderOf(name) + name.substr(name.rfind('/') + 1);
-}
 
 // Each file's settings and baseline, found before any is checked: a
 // configuration or baseline that cannot be read or is wrong ends the run.
@@ -76,11 +70,12 @@ class Settled {
   }
 
   Applied For(const cli::ListedFile& file) {
-    std::string at = PathOf(file, settings);
+    std::string at = PathOf(file);
     std::string error;
     std::shared_ptr<const cli::Config> config = configs.For(at.substr(0, at.rfind('/') + 1), error);
     if (!error.empty()) Fail(error);
     Applied applied;
+    applied.at = at;
     applied.settings = cli::Apply(settings.choices, config, at);
     if (recorded) {
       applied.baseline = &*recorded;
@@ -108,6 +103,18 @@ class Settled {
   }
 
  private:
+  // Standard input is where its name in reports says, or in the working
+  // folder. A folder's files are resolved once for all of them.
+  std::string PathOf(const cli::ListedFile& file) {
+    const std::string& name =
+        file.IsStdin() && settings.stdinName ? *settings.stdinName : file.shown;
+    std::size_t slash = name.rfind('/');
+    std::string written = slash == std::string::npos ? "" : name.substr(0, slash + 1);
+    auto known = folders.find(written);
+    if (known == folders.end()) known = folders.emplace(written, cli::FolderOf(name)).first;
+    return known->second + name.substr(slash + 1);
+  }
+
   cli::Baseline* Load(const std::string& path) {
     auto known = baselines.find(path);
     if (known != baselines.end()) return &known->second;
@@ -119,6 +126,7 @@ class Settled {
 
   const Settings& settings;
   cli::Configs configs;
+  std::map<std::string, std::string> folders;  // as written: without links
   std::map<std::string, cli::Baseline> baselines;
   std::optional<cli::Baseline> recorded;
 };
@@ -283,7 +291,7 @@ std::string ShowConfig(const std::string& name, const Settings& settings) {
   } else if (settings.noConfig) {
     text += "no configuration file (--no-config)\n";
   } else {
-    std::string at = PathOf(file, settings);
+    const std::string& at = applied.at;
     text += "no " + std::string(cli::ConfigName) + " in " +
             report::TextName(at.substr(0, at.rfind('/') + 1)) + " or above it\n";
   }

@@ -16,6 +16,7 @@
 #include "csv/source.h"
 #include "platform/thread.h"
 #include "problem/problem.h"
+#include "utf8/utf8.h"
 
 namespace check {
 namespace {
@@ -31,12 +32,12 @@ class Findings {
   // from 0 (line 0: about the whole stream), its text carrying carried,
   // with the edit that fixes it, if any.
   // A fault's fix may be the file read with other separators.
-  void Add(Rule rule, Place at, std::string_view carried = {},
+  void Add(Rule rule, Place at, Place end, std::string_view carried = {},
            const std::optional<Edit>& edit = std::nullopt, std::string_view separators = {}) {
     const RuleInfo& info = InfoOf(rule);
     if (info.severity == Severity::Error) ++summary.errors;
     if (info.severity == Severity::Warning) ++summary.warnings;
-    Start(info.severity, rule, at);
+    Start(info.severity, rule, at, end);
     AppendText(finding.text, rule, carried);
     if (edit) finding.fix.edits.push_back(*edit);
     if (!separators.empty()) finding.fix.separators = separators;
@@ -44,7 +45,7 @@ class Findings {
   }
   // A note on the finding of rule just reported; not counted.
   void Note(Rule rule, Place at, std::string_view carried) {
-    Start(Severity::Note, rule, at);
+    Start(Severity::Note, rule, at, {at.line, at.column + 1});
     AppendNote(finding.text, rule, carried);
     report(finding);
   }
@@ -56,9 +57,10 @@ class Findings {
   Summary summary;
 
  private:
-  void Start(Severity severity, Rule rule, Place at) {
+  void Start(Severity severity, Rule rule, Place at, Place end) {
     finding.line = at.line;
     finding.column = at.line > 0 ? at.column + 1 : 0;
+    finding.end = at.line > 0 ? PositionOf(end) : Position();
     finding.severity = severity;
     finding.rule = rule;
     finding.text.clear();
@@ -114,16 +116,21 @@ class Reading {
     // hashing them here.
     // A question too long to be remembered is not copied either.
     bool tooLong = p.question.size() > Questions::Longest;
-    chunk->questions[chunk->count] = {tooLong ? std::string_view() : p.question, 0,
-                                      record.Offset(problem::QuestionField),     record.Line(),
-                                      record.AsWritten(problem::QuestionField),  tooLong};
+    chunk->questions[chunk->count] = {tooLong ? std::string_view() : p.question,
+                                      0,
+                                      record.Offset(problem::QuestionField),
+                                      record.Line(),
+                                      record.AsWritten(problem::QuestionField),
+                                      record.Quoted(problem::QuestionField),
+                                      tooLong};
     if (!tooLong) chunk->texts.append(p.question);
     std::uint32_t& foundOf = chunk->found[chunk->count++];
     foundOf = 0;
     if (!first) {
       std::size_t width = record.Width();
-      first = FirstRecord{AreTitles(p.question, p.answer), width,
-                          record.FieldPlace(std::min<std::size_t>(2, width - 1))};
+      std::size_t third = std::min<std::size_t>(2, width - 1);
+      first = FirstRecord{AreTitles(p.question, p.answer), width, record.FieldPlace(third),
+                          FieldEndPlace(record, third)};
       // The stream's first bytes are the first record's, where it starts
       // the stream, not quoted.
       if (record.Offset(problem::QuestionField) == 0) marks = Marks(p.question);
@@ -135,8 +142,14 @@ class Reading {
     for (Found& f : found) {
       Placed& placed = chunk->placed.emplace_back();
       placed.rule = f.rule;
-      placed.at = f.offset == Found::AtField ? record.FieldPlace(f.field)
-                                             : record.PlaceOf(f.field, f.offset);
+      if (f.offset == Found::AtField) {
+        placed.at = record.FieldPlace(f.field);
+        placed.end = FieldEndPlace(record, f.field);
+      } else {
+        std::string_view value = record.Fields()[f.field];
+        placed.at = record.PlaceOf(f.field, f.offset);
+        placed.end = record.PlaceOf(f.field, f.offset + utf8::Decode(value.substr(f.offset)).size);
+      }
       placed.carried = std::move(f.carried);
       if (f.value) placed.edit = ValueEdit(record, f.field, *f.value);
     }
@@ -258,21 +271,23 @@ class Reporting {
     for (std::size_t i = 0; i < chunk.count; ++i) {
       std::uint32_t found = chunk.found[i];
       findings.In(chunk.questions[i].text);
-      ReportProblem(*chunk.first, {chunk.questions[i].line, 0}, {placed, found}, firstAsked[i]);
+      ReportProblem(*chunk.first, chunk.questions[i], {placed, found}, firstAsked[i]);
       placed += found;
     }
     findings.In({});
     if (asked.Unreadable() && !changeReported) {
       changeReported = true;
-      findings.Add(Rule::FileChanged, {0, 0});
+      findings.Add(Rule::FileChanged, {0, 0}, {0, 0});
     }
     if (!chunk.ending) return;
     const Ending& ending = *chunk.ending;
     if (!ending.fault) {
-      if (findings.summary.problems == 0) findings.Add(Rule::NoProblems, {1, 0});
+      if (findings.summary.problems == 0) findings.Add(Rule::NoProblems, {1, 0}, {1, 0});
       return;
     }
-    findings.Add(ending.rule, ending.at, ending.carried, std::nullopt, ending.separators);
+    // A fault stands at one character.
+    findings.Add(ending.rule, ending.at, {ending.at.line, ending.at.column + 1}, ending.carried,
+                 std::nullopt, ending.separators);
     if (ending.noteAt) findings.Note(ending.rule, *ending.noteAt, ending.noteCarried);
   }
 
@@ -284,25 +299,49 @@ class Reporting {
   void ReportStart(const Chunk& chunk) {
     if (startReported) return;
     startReported = true;
-    if (chunk.marks > 0) findings.Add(Rule::ByteOrderMark, {1, 0}, {}, Edit{0, chunk.marks, {}});
+    if (chunk.marks == 0) return;
+    // Each mark is one character, U+FEFF.
+    auto marks = static_cast<std::int64_t>(chunk.marks / ByteOrderMark.size());
+    findings.Add(Rule::ByteOrderMark, {1, 0}, {1, marks}, {},
+                 Edit{0, chunk.marks, {}, {1, 1}, {1, 1 + marks}});
   }
 
-  void ReportProblem(const FirstRecord& first, Place questionAt, std::span<const Placed> found,
-                     std::int64_t firstAsked) {
+  // Where a question's field ends: found only for a finding about it, from
+  // its text as the file writes it (a quoted one's quotes doubled). One too
+  // long to be kept is told at its first character.
+  static Place QuestionEnd(const Questions::Asked& q) {
+    if (q.tooLong) return {q.line, 1};
+    std::string_view text = q.text;
+    std::size_t lastBreak = text.rfind('\n');
+    std::int64_t line = q.line;
+    std::int64_t column = q.quoted ? 1 : 0;  // the closing quote
+    if (lastBreak == std::string_view::npos) {
+      column += q.quoted ? 1 : 0;  // the opening quote
+    } else {
+      line += std::count(text.begin(), text.end(), '\n');
+      text.remove_prefix(lastBreak + 1);
+    }
+    if (q.quoted) column += std::count(text.begin(), text.end(), '"');
+    return {line, column + static_cast<std::int64_t>(utf8::Count(text))};
+  }
+
+  void ReportProblem(const FirstRecord& first, const Questions::Asked& q,
+                     std::span<const Placed> found, std::int64_t firstAsked) {
     bool firstProblem = findings.summary.problems++ == 0;
-    if (firstProblem && first.titles) findings.Add(Rule::TitlesRow, questionAt);
+    Place questionAt{q.line, 0};
+    if (firstProblem && first.titles) findings.Add(Rule::TitlesRow, questionAt, QuestionEnd(q));
     if (firstAsked > 0) {
       char digits[20];
       const char* end = Decimal(digits, static_cast<std::uint64_t>(firstAsked));
-      findings.Add(Rule::RepeatedQuestion, questionAt,
+      findings.Add(Rule::RepeatedQuestion, questionAt, QuestionEnd(q),
                    std::string_view(digits, static_cast<std::size_t>(end - digits)));
     } else if (firstAsked < 0 && !exhaustionReported) {
       exhaustionReported = true;
-      findings.Add(Rule::MemoryExhausted, questionAt);
+      findings.Add(Rule::MemoryExhausted, questionAt, QuestionEnd(q));
     }
-    for (const Placed& f : found) findings.Add(f.rule, f.at, f.carried, f.edit);
+    for (const Placed& f : found) findings.Add(f.rule, f.at, f.end, f.carried, f.edit);
     if (firstProblem && first.width > 2) {
-      findings.Add(Rule::ExtraFields, first.widthAt, std::to_string(first.width));
+      findings.Add(Rule::ExtraFields, first.widthAt, first.widthEnd, std::to_string(first.width));
     }
   }
 

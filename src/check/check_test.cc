@@ -445,3 +445,47 @@ TEST(Check, ReadsARecordLongerThanABlock) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each finding's range, "LINE:COLUMN-LINE:COLUMN RULE", end exclusive: a
+// character, a field as written, or a question.
+TEST(Check, GivesEachFindingTheRangeOfWhatItFinds) {
+  struct Case {
+    std::string file;
+    std::vector<std::string> ranges;
+  };
+  const Case cases[] = {
+      // A field: its bytes as written, quotes included.
+      {"q,a b\n", {"1:3-1:6 answer-words"}},
+      {"q,\"a \"\"b\"\"\"\n", {"1:3-1:12 answer-words"}},
+      {"q,\"a\nb c\"\n", {"1:3-2:5 answer-words"}},
+      {"caf\xC3\xA9,\" x\"\n", {"1:6-1:10 answer-leading-blank"}},
+      // A character: one, of however many bytes.
+      {"\xC3\xA9\x1B[1m,x\n", {"1:2-1:3 question-escape"}},
+      {"a\xFF,x\n", {"1:2-1:3 question-not-utf8"}},
+      // A question: its field, however it is written.
+      {"\xEF\xBB\xBFq,a\n", {"1:1-1:2 byte-order-mark"}},
+      {"5+5,10\n5+5,10\n", {"2:1-2:4 repeated-question"}},
+      {"\"a \"\"b\"\"\",1\n\"a \"\"b\"\"\",1\n", {"2:1-2:10 repeated-question"}},
+      {"\"a\nbc\",1\n\"a\nbc\",1\n", {"3:1-4:4 repeated-question"}},
+      {"Question,Answer\n", {"1:1-1:9 titles-row"}},
+      {"q,a,\"x y\"\n", {"1:5-1:10 extra-fields"}},
+      // A fault: the character it stands at.
+      {"q,a\nr,\"b\n", {"2:3-2:4 quoted-field", "3:1-3:2 quoted-field"}},
+      {"", {"1:1-1:1 no-problems"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::vector<std::string> ranges;
+    StringReader r(c.file);
+    check::Check(r, [&](const check::Finding& f) {
+      ranges.push_back(std::to_string(f.line) + ":" + std::to_string(f.column) + "-" +
+                       std::to_string(f.end.line) + ":" + std::to_string(f.end.column) + " " +
+                       std::string(check::InfoOf(f.rule).name));
+    });
+    EXPECT_EQ(ranges, c.ranges);
+  }
+}
+
+}  // namespace

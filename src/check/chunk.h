@@ -27,7 +27,7 @@ namespace check {
 // line the record starts on.
 struct Placed {
   Rule rule;
-  csv::Place at;
+  csv::Place at, end;
   std::string carried;
   std::optional<Edit> edit;
 };
@@ -37,7 +37,7 @@ struct Placed {
 struct FirstRecord {
   bool titles;
   std::size_t width;
-  csv::Place widthAt;  // of the third field, where there is one
+  csv::Place widthAt, widthEnd;  // of the third field, where there is one
 };
 
 // How the stream ended: with its last record, or with a fault or a failure

@@ -11,6 +11,12 @@ std::uint64_t FieldEnd(const csv::Record& record, std::size_t field) {
   return record.LastFieldEnd();
 }
 
+csv::Place FieldEndPlace(const csv::Record& record, std::size_t field) {
+  csv::Place end = record.PlaceOf(field, record.Fields()[field].size());
+  if (record.Quoted(field)) ++end.column;
+  return end;
+}
+
 void AppendField(std::string& text, std::string_view value, bool quoted) {
   if (!quoted) {
     text.append(value);
@@ -31,7 +37,11 @@ bool NeedsQuotes(std::string_view value) {
 }
 
 Edit ValueEdit(const csv::Record& record, std::size_t field, std::string_view value) {
-  Edit edit{FieldStart(record, field), FieldEnd(record, field), {}};
+  Edit edit{FieldStart(record, field),
+            FieldEnd(record, field),
+            {},
+            PositionOf(record.FieldPlace(field)),
+            PositionOf(FieldEndPlace(record, field))};
   AppendField(edit.text, value, record.Quoted(field));
   return edit;
 }

@@ -11,10 +11,19 @@
 
 namespace check {
 
-// A change to a file: the bytes from begin to end replaced by text.
+// A place in a file as findings give it: line from 1, column in
+// characters from 1 (each byte that is not UTF-8 one character).
+struct Position {
+  std::int64_t line = 0;
+  std::int64_t column = 0;
+};
+
+// A change to a file: the bytes from begin to end replaced by text; from
+// and to are the places of begin and end.
 struct Edit {
   std::uint64_t begin = 0, end = 0;
   std::string text;
+  Position from, to;
 };
 
 // What mends a finding: edits of the file, in file order; or, for a file
@@ -45,6 +54,9 @@ struct Finding {
   // finding about the file, or a question too long to be kept): what a
   // baseline knows the finding by. Valid until the next finding.
   std::string_view question;
+  // Where what it finds ends, exclusive, for a finding at a place: past the
+  // character it stands at, or the field or question it is about.
+  Position end;
 };
 
 }  // namespace check

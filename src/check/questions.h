@@ -58,6 +58,7 @@ class Questions {
     std::uint64_t offset;
     std::int64_t line;
     bool asWritten;
+    bool quoted = false;
     // Longer than any question remembered (Longest): its text is not held,
     // and text is empty.
     bool tooLong = false;

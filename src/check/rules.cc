@@ -57,6 +57,12 @@ void AppendNote(std::string& into, Rule rule, std::string_view carried) {
 }
 
 // Every text has at most one {}, and a rule's name is its row's alone.
+std::string Explanation(const RuleInfo& r) {
+  return std::string(r.name) + ": " + std::string(r.summary) + "\n" +
+         "severity: " + std::string(SeverityName(r.severity)) +
+         "; fix: " + (r.HasFix() ? "yes, with --fix" : "none") + "\n\n" + std::string(r.page);
+}
+
 static_assert([] {
   for (std::size_t i = 0; i < Table.size(); ++i) {
     for (std::string_view text : {Table[i].text, Table[i].note}) {

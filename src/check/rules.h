@@ -61,6 +61,10 @@ struct RuleInfo {
 // The rule of that name, or nullopt.
 [[nodiscard]] std::optional<Rule> RuleNamed(std::string_view name);
 
+// What --explain prints of a rule: its name and summary, its severity and
+// fix, and its page.
+[[nodiscard]] std::string Explanation(const RuleInfo& rule);
+
 // "error", "warning" or "note".
 [[nodiscard]] std::string_view SeverityName(Severity severity);
 

@@ -92,12 +92,6 @@ std::string ListRules() {
   return list;
 }
 
-std::string Explain(const RuleInfo& r) {
-  return std::string(r.name) + ": " + std::string(r.summary) + "\n" +
-         "severity: " + std::string(SeverityName(r.severity)) +
-         "; fix: " + (r.HasFix() ? "yes, with --fix" : "none") + "\n\n" + std::string(r.page);
-}
-
 std::string ListFormats() {
   std::string list;
   for (const report::FormatInfo& f : report::Formats()) list.append(f.name).append("\n");
@@ -215,7 +209,7 @@ CommandLine ReadCommandLine(std::span<const std::string_view> args) {
       std::string pages;
       for (Rule rule : rules) {
         if (!pages.empty()) pages += "\n";
-        pages += Explain(check::InfoOf(rule));
+        pages += check::Explanation(check::InfoOf(rule));
       }
       return printing(pages);
     } else if (arg == "--help" || arg == "-h") {

@@ -20,6 +20,7 @@
 #include "check_cli/config.h"
 #include "check_cli/file_list.h"
 #include "check_cli/rewrite.h"
+#include "fix/fix.h"
 #include "platform/folder.h"
 #include "platform/io.h"
 #include "platform/process.h"
@@ -143,30 +144,38 @@ int CheckFile(const cli::ListedFile& file, const cli::OpenedFile& opened, const 
   report.StartFile(Shown(file, settings));
   report::FileSummary counted;
   cli::Baseline* baseline = applied.baseline;
-  auto print = [&](const Finding& f) {
-    if (!applied.settings.reported.Has(f.rule)) return;
-    Against against = Against::NoBaseline;
+  std::optional<platform::FdReader> reader;
+  Finding rewritten;
+  auto print = [&](const Finding& found) {
+    if (!applied.settings.reported.Has(found.rule)) return;
+    const Finding* f = &found;
+    if (!f->fix.separators.empty() && report.WritesFixes() && reader && reader->ReadsAtOffsets()) {
+      // The reading has ended at this fault: the file is read again for
+      // the edits that write it anew.
+      rewritten = found;
+      rewritten.fix.edits = fix::SeparatorEdits(*reader, applied.settings.reported);
+      f = &rewritten;
+    }
     // Only warnings are kept back: the quiz refuses a file with an error.
-    if (baseline && f.severity == Severity::Warning) {
+    if (baseline && f->severity == Severity::Warning) {
       if (applied.recording) {
-        baseline->Add(applied.entryName, f);
+        baseline->Add(applied.entryName, *f);
         ++counted.kept;
         return;
       }
-      if (baseline->Keeps(applied.entryName, f)) {
+      if (baseline->Keeps(applied.entryName, *f)) {
         ++counted.kept;
-        if (report.ShowsKept()) report.Add(f, Against::Kept);
+        if (report.ShowsKept()) report.Add(*f, Against::Kept);
         return;
       }
     }
-    if (baseline && !applied.recording) against = Against::New;
-    if (f.severity == Severity::Error) ++counted.errors;
-    if (f.severity == Severity::Warning) ++counted.warnings;
-    report.Add(f, against);
+    if (f->severity == Severity::Error) ++counted.errors;
+    if (f->severity == Severity::Warning) ++counted.warnings;
+    report.Add(*f, baseline && !applied.recording ? Against::New : Against::NoBaseline);
   };
   // A finding about the whole file, of rule's text or note, carrying carried.
   auto about = [&](Rule rule, Severity severity, std::string_view carried) {
-    Finding f{0, 0, severity, rule, {}, {}, {}};
+    Finding f{0, 0, severity, rule, {}, {}, {}, {}};
     if (severity == Severity::Note) {
       check::AppendNote(f.text, rule, carried);
     } else {
@@ -184,17 +193,17 @@ int CheckFile(const cli::ListedFile& file, const cli::OpenedFile& opened, const 
     return 0;
   }
   if (file.noProblemFiles) {
-    print({0, 0, Severity::Warning, Rule::NoProblems, *file.noProblemFiles, {}, {}});
+    print({0, 0, Severity::Warning, Rule::NoProblems, *file.noProblemFiles, {}, {}, {}});
   } else if (const std::optional<std::string>& error = file.error ? file.error : opened.error) {
     about(Rule::Unreadable, Severity::Error, *error);
     checked.errors = 1;
   } else {
-    platform::FdReader reader = cli::FileList::ReaderOf(file, opened);
-    checked = check::Check(reader, print);
+    reader.emplace(cli::FileList::ReaderOf(file, opened));
+    checked = check::Check(*reader, print);
   }
   if (baseline && !applied.recording) {
     for (const cli::Baseline::Stale& stale : baseline->StaleOf(applied.entryName)) {
-      Finding gone{0, 0, Severity::Note, stale.rule, {}, {}, {}};
+      Finding gone{0, 0, Severity::Note, stale.rule, {}, {}, {}, {}};
       gone.text =
           "the baseline keeps back a finding that is no longer found, " +
           (stale.question.empty() ? std::string("about the file")

@@ -72,8 +72,10 @@ class Fixing {
  public:
   static constexpr bool KeepsPlaces = true;
 
-  Fixing(Applier* applier, char separator, const check::RuleSet& kept)
-      : applier(applier), separator(separator), kept(kept) {}
+  // collected, where not null, takes the edits of a file written anew.
+  Fixing(Applier* applier, char separator, const check::RuleSet& kept,
+         std::vector<check::Edit>* collected)
+      : applier(applier), separator(separator), kept(kept), collected(collected) {}
 
   bool Take(const csv::Record& record) {
     if (separator == ',') {
@@ -122,7 +124,7 @@ class Fixing {
   void Rewrite(const csv::Record& record) {
     std::span<const std::string_view> fields = record.Fields();
     if (fields.size() != record.Width()) tooWide = true;
-    if (!applier || tooWide) return;
+    if ((!applier && !collected) || tooWide) return;
     values.resize(fields.size());
     for (std::size_t i = 0; i < fields.size(); ++i) {
       values[i].assign(fields[i]);
@@ -137,12 +139,20 @@ class Fixing {
       if (i > 0) text += ',';
       check::AppendField(text, values[i], check::NeedsQuotes(values[i]));
     }
-    applier->Apply({check::FieldStart(record, 0), record.LastFieldEnd(), text});
+    check::Edit edit{check::FieldStart(record, 0), record.LastFieldEnd(), text,
+                     check::PositionOf(record.FieldPlace(0)),
+                     check::PositionOf(check::FieldEndPlace(record, fields.size() - 1))};
+    if (collected) {
+      collected->push_back(std::move(edit));
+    } else {
+      applier->Apply(edit);
+    }
   }
 
   Applier* applier;
   char separator;
   const check::RuleSet& kept;
+  std::vector<check::Edit>* collected;
   std::vector<check::Found> found;
   std::vector<std::string> values;
   std::string text;
@@ -156,11 +166,12 @@ struct Attempt {
 };
 
 Attempt Read(platform::Reader& file, std::string_view marks, char separator,
-             const check::RuleSet& kept, Output* out) {
+             const check::RuleSet& kept, Output* out,
+             std::vector<check::Edit>* collected = nullptr) {
   std::optional<Applier> applier;
   if (out) applier.emplace(*out, marks);
   View view(file, marks.size(), separator, applier ? &*applier : nullptr);
-  Fixing fixing(applier ? &*applier : nullptr, separator, kept);
+  Fixing fixing(applier ? &*applier : nullptr, separator, kept, collected);
   csv::Source source(view, problem::MinFields);
   source.Read(fixing);
   Attempt attempt;
@@ -195,8 +206,10 @@ std::optional<Fixed> ReadMarks(platform::Reader& file, std::string& marks) {
   }
 }
 
-// FixText, or where out is null WhatFixesDo.
-Fixed Fix(platform::Reader& file, const check::RuleSet& kept, Output* out) {
+// FixText, or where out is null WhatFixesDo; where collected is not null,
+// the edits of a file written anew with commas go there.
+Fixed Fix(platform::Reader& file, const check::RuleSet& kept, Output* out,
+          std::vector<check::Edit>* collected = nullptr) {
   std::string marks;
   if (kept.Has(check::Rule::ByteOrderMark)) {
     if (std::optional<Fixed> failed = ReadMarks(file, marks)) return *failed;
@@ -220,7 +233,18 @@ Fixed Fix(platform::Reader& file, const check::RuleSet& kept, Output* out) {
     onlyTooWide = tried.tooWide;
   }
   if (!only || onlyTooWide) return comma.fixed;
-  return Read(file, marks, *only, kept, out).fixed;
+  Fixed fixed = Read(file, marks, *only, kept, out, collected).fixed;
+  // The edits were made past the marks, which are one character each.
+  if (collected) {
+    auto shift = static_cast<std::int64_t>(marks.size() / ByteOrderMark.size());
+    for (check::Edit& edit : *collected) {
+      edit.begin += marks.size();
+      edit.end += marks.size();
+      if (edit.from.line == 1) edit.from.column += shift;
+      if (edit.to.line == 1) edit.to.column += shift;
+    }
+  }
+  return fixed;
 }
 
 }  // namespace
@@ -231,6 +255,12 @@ Fixed FixText(platform::Reader& file, const check::RuleSet& kept, Output& out) {
 
 Fixed WhatFixesDo(platform::Reader& file, const check::RuleSet& kept) {
   return Fix(file, kept, nullptr);
+}
+
+std::vector<check::Edit> SeparatorEdits(platform::Reader& file, const check::RuleSet& kept) {
+  std::vector<check::Edit> edits;
+  if (Fix(file, kept, nullptr, &edits).outcome != Fixed::Outcome::Changed) edits.clear();
+  return edits;
 }
 
 void WriterOutput::Append(std::string_view bytes) {

@@ -8,7 +8,9 @@
 // refuses for any other fault is not fixed at all.
 
 #include <string>
+#include <vector>
 
+#include "check/finding.h"
 #include "check/rules.h"
 #include "fix/output.h"
 #include "platform/io.h"
@@ -36,5 +38,12 @@ struct Fixed {
 // What FixText would do, found by reading the file as it does, with nothing
 // handed on: whether to make room for the fixed file at all.
 [[nodiscard]] Fixed WhatFixesDo(platform::Reader& file, const check::RuleSet& kept);
+
+// The edits FixText makes in a file it writes anew with another separator's
+// fields joined by commas, one a record, after the marks a kept
+// byte-order-mark fix drops (which are its own edit); none for any other
+// file.
+[[nodiscard]] std::vector<check::Edit> SeparatorEdits(platform::Reader& file,
+                                                      const check::RuleSet& kept);
 
 }  // namespace fix

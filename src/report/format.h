@@ -42,6 +42,9 @@ class Format {
   virtual void Add(Buffer& out, const check::Finding& f, Against against) = 0;
   // Whether findings a baseline keeps back are written too, marked so.
   [[nodiscard]] virtual bool ShowsKept() const { return false; }
+  // Whether a finding's fix is written: the edits of a file written anew
+  // with another separator are then wanted, which take a reading of their own.
+  [[nodiscard]] virtual bool WritesFixes() const { return false; }
   virtual void Summarize(Buffer& out, const FileSummary& summary) { (void)out, (void)summary; }
   virtual void Finish(Buffer& out) { (void)out; }
 };
@@ -76,6 +79,7 @@ class Report {
   void StartFile(std::string_view file) { format->File(file); }
   void Add(const check::Finding& f, Against against = Against::NoBaseline);
   [[nodiscard]] bool ShowsKept() const { return format->ShowsKept(); }
+  [[nodiscard]] bool WritesFixes() const { return format->WritesFixes(); }
   // The file's summary, after its findings.
   void Summarize(const FileSummary& summary);
   // Ends the output and writes out the buffer.

@@ -113,7 +113,7 @@ TEST(Report, WritesFindingsLongerThanItsBuffer) {
     report::Report report(format, out, [](const std::string&) { FAIL(); });
     report.StartFile(name);
     for (int i = 0; i < 3; ++i) {
-      report.Add({7, 9, check::Severity::Warning, check::Rule::AnswerWords, text, {}, {}});
+      report.Add({7, 9, check::Severity::Warning, check::Rule::AnswerWords, text, {}, {}, {}});
     }
     report.Finish();
     std::string all = out.Text();
@@ -127,9 +127,16 @@ TEST(Report, WritesFindingsLongerThanItsBuffer) {
 }
 
 TEST(Report, WritesEachFindingAsItsFormatHasIt) {
-  const check::Finding at{
-      3, 7, check::Severity::Warning, check::Rule::AnswerWords, "two \"words\"", {}, {}};
-  const check::Finding whole{0, 0, check::Severity::Error, check::Rule::Unreadable, "gone", {}, {}};
+  const check::Finding at{3,
+                          7,
+                          check::Severity::Warning,
+                          check::Rule::AnswerWords,
+                          "two \"words\"",
+                          {{{10, 14, "x", {3, 7}, {3, 11}}}, {}},
+                          {},
+                          {3, 9}};
+  const check::Finding whole{0,  0, check::Severity::Error, check::Rule::Unreadable, "gone", {},
+                             {}, {}};
   struct Case {
     std::string_view format;
     std::string out;
@@ -139,8 +146,10 @@ TEST(Report, WritesEachFindingAsItsFormatHasIt) {
        "f.csv:3:7: warning: two \"words\" [answer-words]\nf.csv: error: gone [unreadable]\n"
        "f.csv: 1 error, 1 warning; the quiz refuses the file (2 problems read before the error)\n"},
       {"json",
-       "{\"type\":\"finding\",\"file\":\"f.csv\",\"line\":3,\"column\":7,\"severity\":\"warning\","
-       "\"rule\":\"answer-words\",\"text\":\"two \\\"words\\\"\"}\n"
+       "{\"type\":\"finding\",\"file\":\"f.csv\",\"line\":3,\"column\":7,\"endLine\":3,"
+       "\"endColumn\":9,\"severity\":\"warning\",\"rule\":\"answer-words\","
+       "\"text\":\"two \\\"words\\\"\",\"fix\":{\"edits\":[{\"offset\":10,\"endOffset\":14,"
+       "\"line\":3,\"column\":7,\"endLine\":3,\"endColumn\":11,\"text\":\"x\"}]}}\n"
        "{\"type\":\"finding\",\"file\":\"f.csv\",\"severity\":\"error\",\"rule\":\"unreadable\","
        "\"text\":\"gone\"}\n"
        "{\"type\":\"summary\",\"file\":\"f.csv\",\"problems\":2,\"errors\":1,\"warnings\":1,"
@@ -179,7 +188,7 @@ TEST(Report, WritesFindingsPastManyBuffers) {
     report::Report report(format, out, [](const std::string&) { FAIL(); });
     report.StartFile("f.csv");
     for (int i = 0; i < 200; ++i) {
-      report.Add({i + 1, 1, check::Severity::Warning, check::Rule::AnswerWords, text, {}, {}});
+      report.Add({i + 1, 1, check::Severity::Warning, check::Rule::AnswerWords, text, {}, {}, {}});
     }
     report.Finish();
     const std::string all = out.Text();

@@ -1,4 +1,6 @@
 // JSON Lines: an object for each finding, and one for each file's summary.
+// A finding at a place has its range, end exclusive; one with a fix has its
+// edits, each as byte offsets and as places, with the text to write there.
 
 #include <memory>
 #include <string>
@@ -9,18 +11,25 @@
 namespace report {
 namespace {
 
+void PutPlace(Buffer& out, std::string_view line, std::string_view column, check::Position at) {
+  out.Put(line);
+  out.Number(static_cast<std::uint64_t>(at.line));
+  out.Put(column);
+  out.Number(static_cast<std::uint64_t>(at.column));
+}
+
 class Json final : public Format {
  public:
   void File(std::string_view file) override { name = JsonString(file); }
+
+  [[nodiscard]] bool WritesFixes() const override { return true; }
 
   void Add(Buffer& out, const check::Finding& f, Against /*against*/) override {
     out.Put("{\"type\":\"finding\",\"file\":");
     out.Put(name);
     if (f.line > 0) {
-      out.Put(",\"line\":");
-      out.Number(static_cast<std::uint64_t>(f.line));
-      out.Put(",\"column\":");
-      out.Number(static_cast<std::uint64_t>(f.column));
+      PutPlace(out, ",\"line\":", ",\"column\":", {f.line, f.column});
+      PutPlace(out, ",\"endLine\":", ",\"endColumn\":", f.end);
     }
     out.Put(",\"severity\":\"");
     out.Put(check::SeverityName(f.severity));
@@ -28,7 +37,24 @@ class Json final : public Format {
     out.Put(check::InfoOf(f.rule).name);
     out.Put("\",\"text\":\"");
     PutJson(out, f.text);
-    out.Put("\"}\n");
+    out.Put('"');
+    if (!f.fix.edits.empty()) {
+      out.Put(",\"fix\":{\"edits\":[");
+      for (std::size_t i = 0; i < f.fix.edits.size(); ++i) {
+        const check::Edit& e = f.fix.edits[i];
+        out.Put(i > 0 ? ",{\"offset\":" : "{\"offset\":");
+        out.Number(e.begin);
+        out.Put(",\"endOffset\":");
+        out.Number(e.end);
+        PutPlace(out, ",\"line\":", ",\"column\":", e.from);
+        PutPlace(out, ",\"endLine\":", ",\"endColumn\":", e.to);
+        out.Put(",\"text\":\"");
+        PutJson(out, e.text);
+        out.Put("\"}");
+      }
+      out.Put("]}");
+    }
+    out.Put("}\n");
   }
 
   void Summarize(Buffer& out, const FileSummary& s) override {

@@ -123,14 +123,37 @@ with tempfile.TemporaryDirectory() as work:
         failures.append(f"sarif: not valid: {e.message} at {list(e.absolute_path)}")
     run0 = sarif["runs"][0]
     expect("sarif: columns", run0["columnKind"], "unicodeCodePoints")
-    expect("sarif: results", len(run0["results"]), len(findings))
+    # A note at a place on the result before it, of its rule, is one of its
+    # related locations.
+    results = []
+    for f in findings:
+        last = results[-1] if results else None
+        if (f["severity"] == "note" and "line" in f and last and last[0]["file"] == f["file"]
+                and last[0]["rule"] == f["rule"] and last[0]["severity"] != "note"
+                and not last[1]):
+            last[1].append(f)
+        else:
+            results.append((f, []))
+    expect("sarif: results", len(run0["results"]), len(results))
     ids = [r["id"] for r in run0["tool"]["driver"]["rules"]]
-    for result, f in zip(run0["results"], findings):
+    for result, (f, notes) in zip(run0["results"], results):
         expect("sarif: rule", ids[result["ruleIndex"]], f["rule"])
         loc = result["locations"][0]["physicalLocation"]
         if "line" in f:
             expect("sarif: region", loc["region"], {"startLine": f["line"],
-                                                     "startColumn": f["column"]})
+                                                     "startColumn": f["column"],
+                                                     "endLine": f["endLine"],
+                                                     "endColumn": f["endColumn"]})
+        related = [(r["message"]["text"], r["physicalLocation"]["region"]["startLine"])
+                   for r in result.get("relatedLocations", [])]
+        expect("sarif: related locations", related, [(n["text"], n["line"]) for n in notes])
+    # Every rule has its help, as --explain gives it.
+    for rule in run0["tool"]["driver"]["rules"]:
+        explained = subprocess.run([check, "--explain", rule["id"]], capture_output=True,
+                                   text=True).stdout
+        expect(f"sarif: help of {rule['id']}", rule["help"]["text"], explained)
+        if not rule["help"]["markdown"].startswith(rule["id"]):
+            failures.append(f"sarif: the markdown help of {rule['id']}")
     uris = {r["locations"][0]["physicalLocation"]["artifactLocation"]["uri"]
             for r in run0["results"]}
     for uri in ("caf%E9%2050%25.csv", "a%2Cb%3Ac.csv", "missing%25%0D%0A.csv"):

@@ -21,7 +21,8 @@ endif()
 set(record_code "
   set(QUIZ_FOLDERS \"${CMAKE_INSTALL_BINDIR};${CMAKE_INSTALL_MANDIR}/man1;${CMAKE_INSTALL_DATADIR}/quiz;\
 ${CMAKE_INSTALL_DATADIR}/bash-completion/completions;${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d;\
-${zsh_completions};${CMAKE_INSTALL_DOCDIR}/docs\")
+${zsh_completions};${CMAKE_INSTALL_DOCDIR}/docs;${CMAKE_INSTALL_DATADIR}/vim/vimfiles/compiler;\
+${CMAKE_INSTALL_DATADIR}/emacs/site-lisp\")
   set(QUIZ_RECORD \"${CMAKE_INSTALL_DATADIR}/quiz/uninstall.cmake\")
   set(QUIZ_SOURCE_DIR \"${PROJECT_SOURCE_DIR}\")
   set(QUIZ_BINARY_DIR \"${PROJECT_BINARY_DIR}\")
@@ -74,6 +75,11 @@ foreach(program ${programs})
           DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
   install(FILES completion/_${program} DESTINATION ${zsh_completions})
 endforeach()
+
+# The editors' recipes, where Vim and Emacs look for them: :compiler
+# quiz-check, and (require 'quiz-check).
+install(FILES editors/vim/compiler/quiz-check.vim DESTINATION ${CMAKE_INSTALL_DATADIR}/vim/vimfiles/compiler)
+install(FILES editors/emacs/quiz-check.el DESTINATION ${CMAKE_INSTALL_DATADIR}/emacs/site-lisp)
 
 # The README and the pages it links to, where its links lead.
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})

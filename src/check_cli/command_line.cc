@@ -42,6 +42,8 @@ constexpr std::string_view Help =
     "  --fix                  mend in place what has one right mend; report the rest\n"
     "  --diff                 print what --fix would change, as a unified diff\n"
     "  --stdin-filename NAME  the name of standard input in reports\n"
+    "  --column-unit UNIT     count columns in characters (the default), in bytes\n"
+    "                         (as Vim does) or in screen columns (as Emacs does)\n"
     "  --list-rules           list the rules, their severity and fix\n"
     "  --list-formats         list the output formats\n"
     "  --explain RULE         print what a rule finds, and why it matters\n"
@@ -144,7 +146,8 @@ CommandLine ReadCommandLine(std::span<const std::string_view> args) {
     bool takesValue = option == "--select" || option == "--ignore" || option == "--fail-on" ||
                       option == "--stdin-filename" || option == "--format" ||
                       option == "--explain" || option == "--config" || option == "--show-config" ||
-                      option == "--baseline" || option == "--write-baseline";
+                      option == "--baseline" || option == "--write-baseline" ||
+                      option == "--column-unit";
     if (takesValue) {
       if (!value) return failed("option " + std::string(option) + " needs a value");
       if (option.size() == arg.size()) ++i;
@@ -191,6 +194,11 @@ CommandLine ReadCommandLine(std::span<const std::string_view> args) {
       settings.baseline = std::string(*value);
     } else if (option == "--write-baseline") {
       settings.writeBaseline = std::string(*value);
+    } else if (option == "--column-unit") {
+      if (!cli::ColumnUnitNamed(*value, settings.columnUnit)) {
+        return failed("--column-unit takes character, byte or screen, not '" +
+                      std::string(*value) + "'");
+      }
     } else if (option == "--stdin-filename") {
       settings.stdinName = std::string(*value);
     } else if (option == "--format") {
@@ -226,6 +234,11 @@ CommandLine ReadCommandLine(std::span<const std::string_view> args) {
   if (settings.writeBaseline && settings.mode != Mode::Check) {
     return failed("--write-baseline records findings, and mends nothing: give it without " +
                   std::string(settings.mode == Mode::Fix ? "--fix" : "--diff"));
+  }
+  if (settings.columnUnit != ColumnUnit::Character && settings.format->name != "text" &&
+      settings.format->name != "github") {
+    return failed("--column-unit counts the columns of text and github output: " +
+                  std::string(settings.format->name) + " counts characters");
   }
   if (line.showConfig) return line;
   if (line.files.empty()) return failed("no file to check");

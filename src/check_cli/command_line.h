@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "check/rules.h"
+#include "check_cli/columns.h"
 #include "check_cli/config.h"
 #include "report/format.h"
 
@@ -24,6 +25,7 @@ struct Settings {
   bool quiet = false;
   const report::FormatInfo* format = &report::Formats()[0];
   std::optional<std::string> stdinName;
+  ColumnUnit columnUnit = ColumnUnit::Character;
   // The rules reported (and so fixed) and the findings that fail the
   // check, where the command line says: it wins over a configuration file.
   Choices choices;

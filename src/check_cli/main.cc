@@ -16,12 +16,14 @@
 
 #include "check/check.h"
 #include "check_cli/baseline.h"
+#include "check_cli/columns.h"
 #include "check_cli/command_line.h"
 #include "check_cli/config.h"
 #include "check_cli/file_list.h"
 #include "check_cli/rewrite.h"
 #include "fix/fix.h"
 #include "platform/folder.h"
+#include "platform/held_text.h"
 #include "platform/io.h"
 #include "platform/process.h"
 #include "report/escape.h"
@@ -144,16 +146,28 @@ int CheckFile(const cli::ListedFile& file, const cli::OpenedFile& opened, const 
   report.StartFile(Shown(file, settings));
   report::FileSummary counted;
   cli::Baseline* baseline = applied.baseline;
+  // The file as it is checked; held whole where it must be read again
+  // and cannot be read at offsets.
   std::optional<platform::FdReader> reader;
+  std::optional<platform::HeldText> held;
+  platform::Reader* stream = nullptr;
+  std::optional<cli::Columns> columns;
   Finding rewritten;
   auto print = [&](const Finding& found) {
     if (!applied.settings.reported.Has(found.rule)) return;
     const Finding* f = &found;
-    if (!f->fix.separators.empty() && report.WritesFixes() && reader && reader->ReadsAtOffsets()) {
+    if (!f->fix.separators.empty() && report.WritesFixes() && stream &&
+        stream->ReadsAtOffsets()) {
       // The reading has ended at this fault: the file is read again for
       // the edits that write it anew.
       rewritten = found;
-      rewritten.fix.edits = fix::SeparatorEdits(*reader, applied.settings.reported);
+      rewritten.fix.edits = fix::SeparatorEdits(*stream, applied.settings.reported);
+      f = &rewritten;
+    }
+    if (columns && f->line > 0) {
+      rewritten = *f;
+      rewritten.column = columns->Of(f->line, f->column);
+      rewritten.end.column = columns->Of(f->end.line, f->end.column);
       f = &rewritten;
     }
     // Only warnings are kept back: the quiz refuses a file with an error.
@@ -199,7 +213,23 @@ int CheckFile(const cli::ListedFile& file, const cli::OpenedFile& opened, const 
     checked.errors = 1;
   } else {
     reader.emplace(cli::FileList::ReaderOf(file, opened));
-    checked = check::Check(*reader, print);
+    stream = &*reader;
+    std::optional<std::string> failure;
+    if (settings.columnUnit != cli::ColumnUnit::Character) {
+      if (!reader->ReadsAtOffsets()) {
+        std::string text;
+        failure = platform::HeldText::ReadAll(*reader, text);
+        held.emplace(std::move(text), std::string(reader->Name()));
+        stream = &*held;
+      }
+      columns.emplace(*stream, settings.columnUnit);
+    }
+    if (failure) {
+      about(Rule::Unreadable, Severity::Error, *failure);
+      checked.errors = 1;
+    } else {
+      checked = check::Check(*stream, print);
+    }
   }
   if (baseline && !applied.recording) {
     for (const cli::Baseline::Stale& stale : baseline->StaleOf(applied.entryName)) {

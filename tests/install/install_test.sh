@@ -44,7 +44,8 @@ zsh_dir=site-functions
 for f in bash-completion/completions/quiz fish/vendor_completions.d/quiz.fish \
   "zsh/$zsh_dir/_quiz" bash-completion/completions/quiz-check \
   fish/vendor_completions.d/quiz-check.fish "zsh/$zsh_dir/_quiz-check" doc/quiz/LICENSE \
-  doc/quiz/README.md doc/quiz/docs/checking.md doc/quiz/docs/performance.md; do
+  doc/quiz/README.md doc/quiz/docs/checking.md doc/quiz/docs/performance.md \
+  vim/vimfiles/compiler/quiz-check.vim emacs/site-lisp/quiz-check.el; do
   [ -f "$root$prefix/share/$f" ] || fail "no $prefix/share/$f"
 done
 

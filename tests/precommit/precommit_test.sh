@@ -52,4 +52,43 @@ esac
 git add bad.csv
 out=$(pre-commit try-repo "$source" quiz-check-fix --files bad.csv 2>&1) ||
   fail "the fixing hook failed a mended file: $out"
+
+# The recipe of docs/checking.md as written, its two placeholders filled: a
+# clone of this repository (with the hooks as this checkout has them) and
+# its commit. Without quiz-check on the PATH, the hook says how to get it;
+# with it, the repository's .quiz-check applies.
+clone=$work/quiz
+git clone -q "$source" "$clone"
+cp "$source/.pre-commit-hooks.yaml" "$clone/"
+cp "$source/tools/quiz-check-hook" "$clone/tools/"
+git -C "$clone" add -A
+git -C "$clone" commit -q --allow-empty -m "the hooks as checked"
+rev=$(git -C "$clone" rev-parse HEAD)
+awk '/^## A pre-commit hook/ { on = 1 } on && /^```$/ { exit } on && code { print } on && /^```yaml$/ { code = 1 }' \
+  "$source/docs/checking.md" |
+  sed -e "s|repo: https://example.org/you/quiz|repo: $clone|" \
+      -e "s|rev: 0123456789abcdef0123456789abcdef01234567|rev: $rev|" >.pre-commit-config.yaml
+grep -q "rev: $rev" .pre-commit-config.yaml || fail "no recipe in docs/checking.md: $(cat .pre-commit-config.yaml)"
+printf '5+5, 10\n' >bad.csv
+git add .pre-commit-config.yaml bad.csv
+bare=/usr/bin:/bin
+if ! PATH=$bare command -v quiz-check >/dev/null 2>&1; then
+  if out=$(PATH=$bare:$(dirname "$(command -v pre-commit)") pre-commit run --files bad.csv 2>&1); then
+    fail "the hook passed without quiz-check: $out"
+  fi
+  case $out in
+    *"quiz-check is not installed, or not on the PATH"*"cmake --install"*) ;;
+    *) fail "the hook does not say quiz-check is missing: $out" ;;
+  esac
+fi
+if out=$(pre-commit run --files bad.csv 2>&1); then
+  fail "the recipe's hook passed a bad file: $out"
+fi
+case $out in
+  *"[answer-leading-blank]"*) ;;
+  *) fail "the recipe's hook names no finding: $out" ;;
+esac
+printf 'ignore = answer-leading-blank\n' >.quiz-check
+git add .quiz-check
+out=$(pre-commit run --files bad.csv 2>&1) || fail "the hook did not read .quiz-check: $out"
 echo "pre-commit test: passed"

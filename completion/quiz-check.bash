@@ -32,9 +32,19 @@ _quiz_check() {
       COMPREPLY=($(compgen -W 'error warning' -- "$cur"))
       return
       ;;
-    --stdin-filename)
+    --column-unit)
+      COMPREPLY=($(compgen -W 'character byte screen' -- "$cur"))
+      return
+      ;;
+    --stdin-filename | --config | --baseline | --write-baseline)
       compopt -o filenames 2>/dev/null
       COMPREPLY=($(compgen -f -- "$cur"))
+      return
+      ;;
+    --show-config)
+      local IFS=$'\n'
+      compopt -o filenames 2>/dev/null
+      COMPREPLY=($(compgen -d -- "$cur") $(compgen -f -X '!*.csv' -- "$cur"))
       return
       ;;
   esac
@@ -43,8 +53,9 @@ _quiz_check() {
     [[ ${COMP_WORDS[i]} == -- ]] && break
   done
   if ((i == COMP_CWORD)) && [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W '-h --format --quiet --select --ignore --fail-on --stdin-filename --fix
-      --diff --list-rules --list-formats --explain --help --version --' -- "$cur"))
+    COMPREPLY=($(compgen -W '-h --format --quiet --select --ignore --fail-on --config --no-config
+      --show-config --baseline --write-baseline --fix --diff --stdin-filename --column-unit
+      --list-rules --list-formats --explain --help --version --' -- "$cur"))
     return
   fi
   local IFS=$'\n'

@@ -80,13 +80,14 @@ case $shell in
     expect "nothing after an argument" "" "$(complete_bash quiz a.csv -)"
     expect "nothing for a plain word" "" "$(complete_bash quiz '')"
 
-    expect "check: options" "-h$nl--format$nl--quiet$nl--select$nl--ignore$nl--fail-on$nl--stdin-filename$nl--fix$nl--diff$nl--list-rules$nl--list-formats$nl--explain$nl--help$nl--version$nl--" \
+    expect "check: options" "-h$nl--format$nl--quiet$nl--select$nl--ignore$nl--fail-on$nl--config$nl--no-config$nl--show-config$nl--baseline$nl--write-baseline$nl--fix$nl--diff$nl--stdin-filename$nl--column-unit$nl--list-rules$nl--list-formats$nl--explain$nl--help$nl--version$nl--" \
       "$(complete_bash quiz-check -)"
     expect "check: formats" "$formats" "$(complete_bash quiz-check --format '')"
     expect "check: one format" "sarif" "$(complete_bash quiz-check --format = s)"
     expect "check: rules" "$rules" "$(complete_bash quiz-check --select '')"
     expect "check: more rules" "titles-row,answer-words" "$(complete_bash quiz-check --ignore = titles-row,answer-w)"
     expect "check: levels" "error${nl}warning" "$(complete_bash quiz-check --fail-on '')"
+    expect "check: column units" "character${nl}byte${nl}screen" "$(complete_bash quiz-check --column-unit '')"
     expect "check: files" "a.csv${nl}b.csv${nl}sub${nl}with space.csv" "$(complete_bash quiz-check '')"
     expect "check: more files" "sub/c.csv" "$(complete_bash quiz-check --quiet a.csv sub/)"
     expect "check: no options after --" "" "$(complete_bash quiz-check -- -)"
@@ -126,7 +127,7 @@ case $shell in
     expect "nothing after -timer" "" "$(complete_fish 'quiz -timer ')"
     expect "no files as plain words" "" "$(complete_fish 'quiz ')"
 
-    expect "check: options" "--format$nl--quiet$nl--select$nl--ignore$nl--fail-on$nl--stdin-filename$nl--fix$nl--diff$nl--list-rules$nl--list-formats$nl--explain$nl--help$nl--version" \
+    expect "check: options" "--format$nl--quiet$nl--select$nl--ignore$nl--fail-on$nl--config$nl--no-config$nl--show-config$nl--baseline$nl--write-baseline$nl--stdin-filename$nl--column-unit$nl--fix$nl--diff$nl--list-rules$nl--list-formats$nl--explain$nl--help$nl--version" \
       "$(complete_fish 'quiz-check --')"
     expect "check: formats" "$formats" "$(complete_fish 'quiz-check --format ')"
     expect "check: rules" "$rules" "$(complete_fish 'quiz-check --explain ')"

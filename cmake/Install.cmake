@@ -61,6 +61,7 @@ endforeach()
 # The build folder has them too, naming the samples of the source folder, for
 # `man -l` before any install.
 set(QUIZ_FULL_DATADIR ${PROJECT_SOURCE_DIR}/samples)
+set(QUIZ_FULL_SHARE ${CMAKE_INSTALL_FULL_DATADIR})
 foreach(program ${programs})
   configure_file(man/${program}.1.in ${PROJECT_BINARY_DIR}/man/${program}.1 @ONLY)
 endforeach()

@@ -28,17 +28,17 @@ class Columns {
  public:
   Columns(platform::Reader& file, ColumnUnit unit);
 
-  // The column in the unit of the character at column (from 1, in
-  // characters) of line (from 1): past the line's end, the characters
+  // The column in the unit of the character at a column (from 1, in
+  // characters) of a line (from 1): past the line's end, the characters
   // beyond it count one each.
-  [[nodiscard]] std::int64_t Of(std::int64_t line, std::int64_t column);
+  [[nodiscard]] std::int64_t Of(std::int64_t wanted, std::int64_t character);
 
  private:
   // The byte at offset, or -1 past the end or where the file cannot be read.
   int Byte(std::uint64_t offset);
-  // Moves to the start of line, from the file's start where it lies before
-  // the line reached.
-  void ToLine(std::int64_t line);
+  // Moves to the start of the line wanted, from the file's start where it
+  // lies before the line reached.
+  void ToLine(std::int64_t wanted);
 
   platform::Reader& file;
   ColumnUnit unit;

@@ -196,8 +196,8 @@ CommandLine ReadCommandLine(std::span<const std::string_view> args) {
       settings.writeBaseline = std::string(*value);
     } else if (option == "--column-unit") {
       if (!cli::ColumnUnitNamed(*value, settings.columnUnit)) {
-        return failed("--column-unit takes character, byte or screen, not '" +
-                      std::string(*value) + "'");
+        return failed("--column-unit takes character, byte or screen, not '" + std::string(*value) +
+                      "'");
       }
     } else if (option == "--stdin-filename") {
       settings.stdinName = std::string(*value);

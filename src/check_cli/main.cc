@@ -156,8 +156,7 @@ int CheckFile(const cli::ListedFile& file, const cli::OpenedFile& opened, const 
   auto print = [&](const Finding& found) {
     if (!applied.settings.reported.Has(found.rule)) return;
     const Finding* f = &found;
-    if (!f->fix.separators.empty() && report.WritesFixes() && stream &&
-        stream->ReadsAtOffsets()) {
+    if (!f->fix.separators.empty() && report.WritesFixes() && stream && stream->ReadsAtOffsets()) {
       // The reading has ended at this fault: the file is read again for
       // the edits that write it anew.
       rewritten = found;

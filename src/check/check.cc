@@ -270,7 +270,7 @@ class Reporting {
     const Placed* placed = chunk.placed.data();
     for (std::size_t i = 0; i < chunk.count; ++i) {
       std::uint32_t found = chunk.found[i];
-      findings.In(chunk.questions[i].text);
+      findings.In(KnownBy(chunk.questions[i].text));
       ReportProblem(*chunk.first, chunk.questions[i], {placed, found}, firstAsked[i]);
       placed += found;
     }
@@ -295,6 +295,15 @@ class Reporting {
   [[nodiscard]] const Summary& Totals() const { return findings.summary; }
 
  private:
+  // The question a finding of the problem asking it is known by: the
+  // first without the byte-order marks before it, so that a baseline's
+  // entry stays matched once --fix has dropped them.
+  [[nodiscard]] std::string_view KnownBy(std::string_view question) const {
+    if (findings.summary.problems > 0) return question;
+    while (question.starts_with(ByteOrderMark)) question.remove_prefix(ByteOrderMark.size());
+    return question;
+  }
+
   // What is reported of the file's start, before anything else.
   void ReportStart(const Chunk& chunk) {
     if (startReported) return;

@@ -50,9 +50,10 @@ struct Finding {
   Rule rule = Rule::Unreadable;
   std::string text;
   Fix fix;
-  // The question of the problem the finding is in, as read (empty for a
-  // finding about the file, or a question too long to be kept): what a
-  // baseline knows the finding by. Valid until the next finding.
+  // The question of the problem the finding is in, as read but for the
+  // byte-order marks that start a file (empty for a finding about the file,
+  // or a question too long to be kept): what a baseline knows the finding
+  // by. Valid until the next finding.
   std::string_view question;
   // Where what it finds ends, exclusive, for a finding at a place: past the
   // character it stands at, or the field or question it is about.

@@ -76,9 +76,8 @@ void AppendNote(std::string& into, Rule rule, std::string_view carried);
 // A set of rules: those whose findings are kept, say.
 class RuleSet {
  public:
-  // Every rule, or none.
+  // Every rule.
   RuleSet() { on.fill(true); }
-  explicit RuleSet(bool every) { on.fill(every); }
   [[nodiscard]] bool Has(Rule rule) const { return on[static_cast<std::size_t>(rule)]; }
   void Set(Rule rule, bool in) { on[static_cast<std::size_t>(rule)] = in; }
 

@@ -182,10 +182,6 @@ std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t la
   }
 }
 
-OpenResult CreateNew(const std::string& path) {
-  return OpenAt(AT_FDCWD, path, O_WRONLY | O_CREAT | O_EXCL, S_IRUSR | S_IWUSR, "create", path);
-}
-
 namespace {
 
 // Made before main runs: a use needs no check that they exist.

@@ -135,9 +135,6 @@ struct OpenResult {
                                 std::string_view operation, std::string_view shown);
 // Opens path, unchanged, for reading; an open interrupted by a signal is tried again.
 [[nodiscard]] OpenResult OpenForReading(const std::string& path);
-// Makes a file at path, which must not exist yet, readable and writable by
-// its owner alone, and opens it for writing ("create <path>: <reason>").
-[[nodiscard]] OpenResult CreateNew(const std::string& path);
 
 // Reads the whole of into from offset bytes past the stream's position, at
 // an offset (Reader::ReadAt); false when the stream cannot be read so, a read

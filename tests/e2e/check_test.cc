@@ -341,6 +341,22 @@ TEST_F(CheckProgram, ListsAndExplainsItsRulesAndRejectsAnUnknownOne) {
        "quiz-check: --format takes text, json, sarif or github, not 'xml'\n" + Usage},
       {{"f.csv", "--stdin-filename"},
        "quiz-check: option --stdin-filename needs a value\n" + Usage},
+      {{"--column-unit", "bytes", "f.csv"},
+       "quiz-check: --column-unit takes character, byte or screen, not 'bytes'\n" + Usage},
+      {{"--column-unit", "byte", "--format", "sarif", "f.csv"},
+       "quiz-check: --column-unit counts the columns of text and github output: sarif counts "
+       "characters\n" +
+           Usage},
+      {{"--config", "a", "--no-config", "f.csv"},
+       "quiz-check: --config and --no-config say opposite things: give one\n" + Usage},
+      {{"--write-baseline", "b", "--fix", "f.csv"},
+       "quiz-check: --write-baseline records findings, and mends nothing: give it without "
+       "--fix\n" +
+           Usage},
+      {{"--diff", "--write-baseline", "b", "f.csv"},
+       "quiz-check: --write-baseline records findings, and mends nothing: give it without "
+       "--diff\n" +
+           Usage},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));

@@ -162,6 +162,11 @@ TEST_F(Team, AWrongConfigurationIsToldWithItsLineAndNothingIsChecked) {
       {"fail-on = warnings\n", at + "1: fail-on takes error or warning, not 'warnings'"},
       {"fail-on = error\nfail-on = warning\n", at + "2: fail-on is given twice"},
       {"ignore titles-row\n", at + "1: a line is key = value, or a comment starting with #"},
+      {"baseline =\n", at + "1: baseline takes the name of a file"},
+      {"per-file-ignore = : titles-row\n", at + "1: a pattern is missing before the ':'"},
+      {"select = titles-row\nselect = titles-row\n", at + "2: select is given twice"},
+      {std::string(1 << 20, '#') + "\n",
+       "quiz-check: read " + dir + "/.quiz-check: larger than such a file can be (1048576 bytes)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -186,6 +191,20 @@ TEST_F(Team, AWrongConfigurationIsToldWithItsLineAndNothingIsChecked) {
   r = CheckFrom(".", {"--config", "missing", "quizzes"});
   EXPECT_EQ(r.err, "quiz-check: open missing: no such file or directory\n");
   EXPECT_EQ(r.status, 2);
+}
+
+// Patterns as the shell reads them: sets, negated sets, escapes.
+TEST_F(Team, APatternMatchesAsTheShellWould) {
+  Write("quizzes/week/w[1].csv", "Sky?,light blue\n");
+  Write("quizzes/week/w2.csv", "Sky?,light blue\n");
+  Write(".quiz-check",
+        "per-file-ignore = quizzes/week/w\\[1\\].csv: answer-words\n"
+        "per-file-ignore = w[!]2].csv: answer-words, titles-row, repeated-question\n");
+  Result r = CheckFrom(".", {"--quiet", "quizzes/week"});
+  EXPECT_EQ(Findings(r.out),
+            std::vector<std::string>{"w2.csv:1:6: warning: the answer is two words or more, and a "
+                                     "typed line of two words ends the quiz: no typed answer can "
+                                     "match it [answer-words]"});
 }
 
 TEST_F(Team, ShowConfigSaysWhenceAFilesSettingsComeAndWhatTheyAre) {
@@ -267,8 +286,11 @@ TEST_F(Team, ABaselineKeepsBackWarningsOnlyAndEachEntryOnce) {
 }
 
 TEST_F(Team, ABaselineThatIsNotOneIsToldWithItsLine) {
-  const std::string cases[] = {"q.csv\ttitles-row\n", "q.csv\tno-rule\tq\n",
-                               "q.csv\ttitles-row\t\\q\n", "\ttitles-row\tq\n"};
+  const std::string cases[] = {"q.csv\ttitles-row\n",          "q.csv\tno-rule\tq\n",
+                               "q.csv\ttitles-row\t\\q\n",     "\ttitles-row\tq\n",
+                               "q.csv\ttitles-row\tq\\\n",     "q.csv\ttitles-row\t\\x4\n",
+                               "q.csv\ttitles-row\t\\xg0\n",   "q\\u0041.csv\ttitles-row\tq\n",
+                               "q.csv\ttitles-row\t\\u00a0\n", "q.csv\ttitles-row\t\\u00\n"};
   for (const std::string& text : cases) {
     SCOPED_TRACE(text);
     Write("kept.txt", "# kept\n" + text);
@@ -278,6 +300,67 @@ TEST_F(Team, ABaselineThatIsNotOneIsToldWithItsLine) {
               "quiz-check: kept.txt:2: an entry is FILE, RULE and QUESTION, separated by "
               "tabs, as --write-baseline writes them\n");
     EXPECT_EQ(r.status, 2);
+  }
+}
+
+// Whatever can go wrong with a baseline's file is told, status 2.
+TEST_F(Team, ABaselineThatCannotBeHadIsTold) {
+  Result r = CheckFrom(".", {"--baseline", "missing.txt", "quizzes"});
+  EXPECT_EQ(r.err, "quiz-check: open missing.txt: no such file or directory\n");
+  EXPECT_EQ(r.status, 2);
+  r = CheckFrom(".", {"--write-baseline", "no/such/folder.txt", "quizzes"});
+  EXPECT_EQ(r.err, "quiz-check: create no/such/folder.txt: no such file or directory\n");
+  EXPECT_EQ(r.status, 2);
+}
+
+// Escapes in entries, upper-case or lower; a configuration naming its
+// baseline by an absolute path; a kept finding about the whole file gone,
+// and the first question's entries kept once the byte-order mark is.
+TEST_F(Team, ABaselineReadsWhatItWrites) {
+  Write("odd.csv", "\xEF\xBB\xBFtab\there?,\"a\nb\"\n\x1B\xC2\x85?,two words\n");
+  Result r = CheckFrom(".", {"--write-baseline", "kept.txt", "odd.csv"});
+  EXPECT_EQ(r.out, "odd.csv: 2 problems, 0 errors, 0 warnings, 5 kept back\n");
+  std::ifstream written(dir + "/kept.txt");
+  std::string text(std::istreambuf_iterator<char>(written), {});
+  EXPECT_THAT(text, testing::HasSubstr("odd.csv\tbyte-order-mark\t\n"));
+  EXPECT_THAT(text, testing::HasSubstr("odd.csv\tanswer-words\t\\x1b\\u0085?\n"));
+  // Hand-written escapes in capitals read as the program's own.
+  std::string upper = text;
+  for (std::size_t at = 0; (at = upper.find("\\x1b", at)) != std::string::npos; ++at) {
+    upper.replace(at, 4, "\\x1B");
+  }
+  Write("kept.txt", upper);
+  Write(".quiz-check", "baseline = " + dir + "/kept.txt\n");
+  r = CheckFrom(".", {"odd.csv"});
+  EXPECT_EQ(r.out, "odd.csv: 2 problems, 0 errors, 0 warnings, 5 kept back\n");
+  EXPECT_EQ(r.status, 0);
+  Write("odd.csv", "tab\there?,\"a\nb\"\n\x1B\xC2\x85?,two words\n");
+  r = CheckFrom(".", {"odd.csv"});
+  EXPECT_EQ(r.out,
+            "odd.csv: note: the baseline keeps back a finding that is no longer found, about the "
+            "file [byte-order-mark]\n"
+            "odd.csv: 2 problems, 0 errors, 0 warnings, 4 kept back\n");
+  EXPECT_EQ(r.status, 0);
+}
+
+// Columns as an editor counts them, of standard input too, which is then
+// held to be read twice.
+TEST_F(Team, ColumnsCountAsTheEditorAsksOfAFileAndOfStandardInput) {
+  const std::string file = "\xEF\xBB\xBF\xE6\x97\xA5\t\x1B?,a b\n";
+  Write("cjk.csv", file);
+  struct Case {
+    std::string unit, escape, words;
+  };
+  const Case cases[] = {
+      {"character", "1:4", "1:7"}, {"byte", "1:5", "1:8"}, {"screen", "1:9", "1:13"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unit);
+    for (std::string name : {"cjk.csv", "-"}) {
+      Result r = Check({"--no-config", "--quiet", "--column-unit", c.unit, name}, file);
+      EXPECT_THAT(r.out, testing::HasSubstr(name + ":" + c.escape +
+                                            ": warning: the question holds an escape character"));
+      EXPECT_THAT(r.out, testing::HasSubstr(name + ":" + c.words + ": warning: the answer is two"));
+    }
   }
 }
 

@@ -73,16 +73,19 @@ struct RuleInfo {
 void AppendText(std::string& into, Rule rule, std::string_view carried);
 void AppendNote(std::string& into, Rule rule, std::string_view carried);
 
-// A set of rules: those whose findings are kept, say.
+// A set of rules, those whose findings are kept, say: every rule at first.
 class RuleSet {
  public:
-  // Every rule.
-  RuleSet() { on.fill(true); }
   [[nodiscard]] bool Has(Rule rule) const { return on[static_cast<std::size_t>(rule)]; }
   void Set(Rule rule, bool in) { on[static_cast<std::size_t>(rule)] = in; }
 
  private:
-  std::array<bool, RuleCount> on{};
+  static constexpr std::array<bool, RuleCount> Every = [] {
+    std::array<bool, RuleCount> every{};
+    every.fill(true);
+    return every;
+  }();
+  std::array<bool, RuleCount> on = Every;
 };
 
 }  // namespace check

@@ -73,8 +73,13 @@ std::optional<Baseline> Baseline::Read(const std::string& path, const std::strin
   // A baseline of a million findings is some tens of MiB.
   std::optional<std::string> text = platform::ReadSmallFile(path, std::size_t{1} << 30, error);
   if (!text) return std::nullopt;
+  return Parse(*text, path, folder, error);
+}
+
+std::optional<Baseline> Baseline::Parse(std::string_view text, const std::string& path,
+                                        const std::string& folder, std::string& error) {
   Baseline baseline(folder);
-  std::string_view rest = *text;
+  std::string_view rest = text;
   for (std::size_t lineNumber = 1; !rest.empty(); ++lineNumber) {
     std::string_view line = rest.substr(0, rest.find('\n'));
     rest.remove_prefix(std::min(rest.size(), line.size() + 1));

@@ -33,6 +33,9 @@ class Baseline {
   // folder; or nullopt, with why in error.
   [[nodiscard]] static std::optional<Baseline> Read(const std::string& path,
                                                     const std::string& folder, std::string& error);
+  // The baseline of that text, read from path.
+  [[nodiscard]] static std::optional<Baseline> Parse(std::string_view text, const std::string& path,
+                                                     const std::string& folder, std::string& error);
   // An empty baseline, to be recorded in a file in folder.
   explicit Baseline(std::string folder) : folder(std::move(folder)) {}
 

@@ -118,6 +118,12 @@ TEST_F(Team, TheCommandLineWinsOverTheFileAndTheNearestFileWins) {
        {"old.csv:3:6: warning: the answer is two words or more, and a typed line of two words "
         "ends the quiz: no typed answer can match it [answer-words]"},
        1},
+      // Standard input's name finds standard input's settings only.
+      {{"--stdin-filename", "quizzes/legacy/x.csv", "quizzes/week/w1.csv"},
+       {"w1.csv:3:1: warning: the same question is asked on line 2 [repeated-question]",
+        "w1.csv:4:6: warning: the answer is two words or more, and a typed line of two words "
+        "ends the quiz: no typed answer can match it [answer-words]"},
+       1},
       {{"--no-config", "--select", "titles-row", "quizzes/week"},
        {"w1.csv:1:1: warning: the first record reads as the titles of columns, not as a "
         "problem: the quiz asks it as its first question [titles-row]"},
@@ -182,6 +188,10 @@ TEST_F(Team, AWrongConfigurationIsToldWithItsLineAndNothingIsChecked) {
   std::ifstream old(dir + "/quizzes/legacy/old.csv");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}),
             "question,answer\n2+2,4\nSky?,light blue\n");
+
+  // A file of 1 MiB is one still.
+  Write(".quiz-check", std::string((1 << 20) - 1, '#') + "\n");
+  EXPECT_EQ(CheckFrom(".", {"quizzes"}).err, "");
 
   std::filesystem::remove(dir + "/.quiz-check");
   std::filesystem::create_directory(dir + "/.quiz-check");
@@ -286,11 +296,11 @@ TEST_F(Team, ABaselineKeepsBackWarningsOnlyAndEachEntryOnce) {
 }
 
 TEST_F(Team, ABaselineThatIsNotOneIsToldWithItsLine) {
-  const std::string cases[] = {"q.csv\ttitles-row\n",          "q.csv\tno-rule\tq\n",
-                               "q.csv\ttitles-row\t\\q\n",     "\ttitles-row\tq\n",
-                               "q.csv\ttitles-row\tq\\\n",     "q.csv\ttitles-row\t\\x4\n",
-                               "q.csv\ttitles-row\t\\xg0\n",   "q\\u0041.csv\ttitles-row\tq\n",
-                               "q.csv\ttitles-row\t\\u00a0\n", "q.csv\ttitles-row\t\\u00\n"};
+  const std::string cases[] = {
+      "q.csv\ttitles-row\n",        "q.csv\tno-rule\tq\n",           "q.csv\ttitles-row\t\\q\n",
+      "\ttitles-row\tq\n",          "q.csv\ttitles-row\tq\\\n",      "q.csv\ttitles-row\t\\x4\n",
+      "q.csv\ttitles-row\t\\xg0\n", "q\\u0041.csv\ttitles-row\tq\n", "q.csv\ttitles-row\t\\u00a0\n",
+      "q.csv\ttitles-row\t\\u00\n", "q.csv\ttitles-row\t\\u090\n"};
   for (const std::string& text : cases) {
     SCOPED_TRACE(text);
     Write("kept.txt", "# kept\n" + text);

@@ -209,7 +209,8 @@ TEST_F(Team, APatternMatchesAsTheShellWould) {
   Write("quizzes/week/w2.csv", "Sky?,light blue\n");
   Write(".quiz-check",
         "per-file-ignore = quizzes/week/w\\[1\\].csv: answer-words\n"
-        "per-file-ignore = w[!]2].csv: answer-words, titles-row, repeated-question\n");
+        "per-file-ignore = w[!]2].csv: answer-words, titles-row, repeated-question\n"
+        "per-file-ignore = [!a-z]*.csv: answer-words\n");
   Result r = CheckFrom(".", {"--quiet", "quizzes/week"});
   EXPECT_EQ(Findings(r.out),
             std::vector<std::string>{"w2.csv:1:6: warning: the answer is two words or more, and a "

@@ -246,7 +246,7 @@ class Reading {
 class Reporting {
  public:
   Reporting(const csv::Source& source, const std::function<void(const Finding&)>& report,
-            const Limits& limits)
+            const Limits& limits, Wanted wanted)
       // A stream that can be read again where a question stands (a regular
       // file) keeps the texts up to a budget; any other keeps them all.
       : asked(limits.keptTexts,
@@ -255,7 +255,8 @@ class Reporting {
                       return source.ReadAgain(offset, into);
                     })
                   : Questions::ReadBack()),
-        findings(report) {}
+        findings(report),
+        wanted(wanted) {}
 
   // Reports the chunk's findings, and after the stream's last those of its
   // end.
@@ -315,12 +316,16 @@ class Reporting {
                  Edit{0, chunk.marks, {}, {1, 1}, {1, 1 + marks}});
   }
 
-  // Where a question's field ends: found only for a finding about it, from
-  // its text as the file writes it (a quoted one's quotes doubled). One too
-  // long to be kept is told at its first character.
-  static Place QuestionEnd(const Questions::Asked& q) {
+  // Where a question's field ends: found only for a finding about it, where
+  // ends are wanted, from its text as the file writes it (a quoted one's
+  // quotes doubled). One too long to be kept is told at its first
+  // character.
+  [[nodiscard]] Place QuestionEnd(const Questions::Asked& q) const {
+    if (!wanted.ends) return {q.line, 0};
     if (q.tooLong) return {q.line, 1};
     std::string_view text = q.text;
+    // An unquoted field is one line.
+    if (!q.quoted) return {q.line, static_cast<std::int64_t>(utf8::Count(text))};
     std::size_t lastBreak = text.rfind('\n');
     std::int64_t line = q.line;
     std::int64_t column = q.quoted ? 1 : 0;  // the closing quote
@@ -357,6 +362,7 @@ class Reporting {
   Questions asked;
   std::vector<std::int64_t> firstAsked;  // of the chunk's questions
   Findings findings;
+  Wanted wanted;
   bool startReported = false;
   bool exhaustionReported = false;
   bool changeReported = false;
@@ -395,9 +401,9 @@ void CheckInTurn(csv::Source& source, platform::Reader& stream, Reporting& repor
 }  // namespace
 
 Summary Check(platform::Reader& reader, const std::function<void(const Finding&)>& report,
-              const Limits& limits) {
+              const Limits& limits, Wanted wanted) {
   csv::Source source(reader, problem::MinFields, limits.block);
-  Reporting reporting(source, report, limits);
+  Reporting reporting(source, report, limits, wanted);
   // A file of a block or less is read and reported by this thread alone; any
   // other stream is read ahead on a second thread while this one reports.
   std::optional<std::uint64_t> size = source.ReadsAgain() ? reader.SizeHint() : std::nullopt;

@@ -29,11 +29,19 @@ struct Limits {
   std::size_t keptTexts = std::size_t{16} << 20;
 };
 
+// What a check finds out beside each finding's place: where what it finds
+// ends, which for a finding about a question costs a count of its
+// characters, and which only some formats write. Without it, such a
+// finding ends where it starts.
+struct Wanted {
+  bool ends = true;
+};
+
 // Reads the problem file that reader holds, as the quiz reads it, a block at
 // a time, and hands each finding to report once, in file order. A fault ends
 // the check, with the quiz's own text for it; the traps before it are
 // reported all the same.
 Summary Check(platform::Reader& reader, const std::function<void(const Finding&)>& report,
-              const Limits& limits = {});
+              const Limits& limits = {}, Wanted wanted = {});
 
 }  // namespace check

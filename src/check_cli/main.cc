@@ -165,8 +165,8 @@ int CheckFile(const cli::ListedFile& file, const cli::OpenedFile& opened, const 
     }
     if (columns && f->line > 0) {
       rewritten = *f;
+      // Only text and github output count in other units, and they write no ends.
       rewritten.column = columns->Of(f->line, f->column);
-      rewritten.end.column = columns->Of(f->end.line, f->end.column);
       f = &rewritten;
     }
     // Only warnings are kept back: the quiz refuses a file with an error.
@@ -227,7 +227,7 @@ int CheckFile(const cli::ListedFile& file, const cli::OpenedFile& opened, const 
       about(Rule::Unreadable, Severity::Error, *failure);
       checked.errors = 1;
     } else {
-      checked = check::Check(*stream, print);
+      checked = check::Check(*stream, print, {}, {.ends = report.WritesEnds()});
     }
   }
   if (baseline && !applied.recording) {

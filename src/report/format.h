@@ -45,6 +45,8 @@ class Format {
   // Whether a finding's fix is written: the edits of a file written anew
   // with another separator are then wanted, which take a reading of their own.
   [[nodiscard]] virtual bool WritesFixes() const { return false; }
+  // Whether a finding's end is written: it costs a count of characters.
+  [[nodiscard]] virtual bool WritesEnds() const { return WritesFixes(); }
   virtual void Summarize(Buffer& out, const FileSummary& summary) { (void)out, (void)summary; }
   virtual void Finish(Buffer& out) { (void)out; }
 };
@@ -80,6 +82,7 @@ class Report {
   void Add(const check::Finding& f, Against against = Against::NoBaseline);
   [[nodiscard]] bool ShowsKept() const { return format->ShowsKept(); }
   [[nodiscard]] bool WritesFixes() const { return format->WritesFixes(); }
+  [[nodiscard]] bool WritesEnds() const { return format->WritesEnds(); }
   // The file's summary, after its findings.
   void Summarize(const FileSummary& summary);
   // Ends the output and writes out the buffer.

@@ -4,7 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -288,6 +290,10 @@ TEST_F(Team, ABaselineKeepsBackWarningsOnlyAndEachEntryOnce) {
   EXPECT_THAT(r.out, testing::HasSubstr("q.csv: 1 error, 0 warnings, 1 kept back; the quiz "
                                         "refuses the file"));
   EXPECT_EQ(r.status, 2);
+  // A summary for a file whose one finding is kept.
+  Write("one.csv", "q,two words\n");
+  r = CheckFrom(".", {"--write-baseline", "one.txt", "one.csv"});
+  EXPECT_EQ(r.out, "one.csv: 1 problem, 0 errors, 0 warnings, 1 kept back\n");
   // Two entries keep back two of the question's repetitions, not a third.
   Write("rep.csv", "1+1,2\n1+1,2\n1+1,2\n1+1,2\n");
   r = CheckFrom(".", {"--baseline", "kept.txt", "rep.csv"});
@@ -352,6 +358,22 @@ TEST_F(Team, ABaselineReadsWhatItWrites) {
             "file [byte-order-mark]\n"
             "odd.csv: 2 problems, 0 errors, 0 warnings, 4 kept back\n");
   EXPECT_EQ(r.status, 0);
+}
+
+// Standard input that cannot be read whole, to count its columns, is
+// unreadable.
+TEST_F(Team, ColumnsOfStandardInputThatCannotBeReadAreNone) {
+  e2e::Invocation how = CheckInvocation({"--no-config", "--column-unit", "byte", "-"}, "");
+  int folder = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(folder, 0);
+  how.stdinFd = folder;
+  Result r = e2e::Run(how);
+  close(folder);
+  EXPECT_EQ(r.out,
+            "-: error: read /dev/stdin: is a directory [unreadable]\n"
+            "-: 1 error, 0 warnings; the quiz refuses the file (0 problems read before the "
+            "error)\n");
+  EXPECT_EQ(r.status, 2);
 }
 
 // Columns as an editor counts them, of standard input too, which is then

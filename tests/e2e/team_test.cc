@@ -161,6 +161,11 @@ TEST_F(Team, AWrongConfigurationIsToldWithItsLineAndNothingIsChecked) {
             "whatever one says"},
       {"per-file-ignore = legacy/[ab.csv: titles-row\n",
        at + "1: the pattern's '[' is never closed by a ']'"},
+      // A ']' right after the '[' (or "[!") is one of the set.
+      {"per-file-ignore = a[].csv: titles-row\n",
+       at + "1: the pattern's '[' is never closed by a ']'"},
+      {"per-file-ignore = a[!].csv: titles-row\n",
+       at + "1: the pattern's '[' is never closed by a ']'"},
       {"per-file-ignore = ../*.csv: titles-row\n",
        at + "1: a pattern names files beneath the folder: no '..' in it"},
       {"per-file-ignore = /srv/*.csv: titles-row\n",
@@ -212,7 +217,8 @@ TEST_F(Team, APatternMatchesAsTheShellWould) {
   Write(".quiz-check",
         "per-file-ignore = quizzes/week/w\\[1\\].csv: answer-words\n"
         "per-file-ignore = w[!]2].csv: answer-words, titles-row, repeated-question\n"
-        "per-file-ignore = [!a-z]*.csv: answer-words\n");
+        "per-file-ignore = [!a-z]*.csv: answer-words\n"
+        "per-file-ignore = a[]]b.csv: answer-words\n");
   Result r = CheckFrom(".", {"--quiet", "quizzes/week"});
   EXPECT_EQ(Findings(r.out),
             std::vector<std::string>{"w2.csv:1:6: warning: the answer is two words or more, and a "

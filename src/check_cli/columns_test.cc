@@ -16,14 +16,15 @@ TEST(Columns, CountAsEditorsCount) {
       "ab\n"                          // 1: a byte-order mark first
       "caf\xC3\xA9\t\xE6\x97\xA5x\n"  // 2: an accented letter, a tab, CJK
       "\x1B\x7F\xC2\x85\xFFz\n"       // 3: C0, DEL, C1, a byte not UTF-8
-      "e\xCC\x81\xC2\xA0y";           // 4: a combining mark, a no-break space; no line end
+      "e\xCC\x81\xC2\xA0y\n"          // 4: a combining mark, a no-break space
+      + std::string(1, '\0') + "z";   // 5: NUL; no line end
   struct Case {
     std::int64_t line, character, byte, screen;
   };
   const Case cases[] = {
       {1, 1, 1, 1},   {1, 2, 1, 1},   {1, 3, 2, 2}, {2, 5, 6, 5}, {2, 6, 7, 9},
       {2, 7, 10, 11}, {2, 9, 12, 13}, {3, 2, 2, 3}, {3, 3, 3, 5}, {3, 4, 5, 9},
-      {3, 5, 6, 13},  {4, 3, 4, 2},   {4, 4, 6, 3}, {4, 6, 8, 5},
+      {3, 5, 6, 13},  {4, 3, 4, 2},   {4, 4, 6, 3}, {4, 6, 8, 5}, {5, 2, 2, 3},
   };
   for (cli::ColumnUnit unit : {cli::ColumnUnit::Byte, cli::ColumnUnit::Screen}) {
     test_support::StringReader reader(file);

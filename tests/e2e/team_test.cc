@@ -191,6 +191,9 @@ TEST_F(Team, AWrongConfigurationIsToldWithItsLineAndNothingIsChecked) {
       EXPECT_EQ(r.status, 2);
     }
   }
+  // A file in a folder that is gone takes the settings of where it would be.
+  Result gone = CheckFrom(".", {"gone/x.csv"});
+  EXPECT_EQ(gone.err, cases[std::size(cases) - 1].error + "\n");
   // Nothing was mended.
   std::ifstream old(dir + "/quizzes/legacy/old.csv");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}),

@@ -54,3 +54,36 @@ TEST(Columns, AreNamed) {
 }
 
 }  // namespace
+
+namespace {
+
+// A line past the file's end, a file that cannot be read at offsets, a
+// start that is only half a byte-order mark, an unassigned character.
+TEST(Columns, CountWhatCannotBeSeenOneEach) {
+  {
+    test_support::StringReader reader("ab\n");
+    cli::Columns columns(reader.WithReadAt(), cli::ColumnUnit::Byte);
+    EXPECT_EQ(columns.Of(5, 3), 3);
+  }
+  {
+    test_support::StringReader reader("\xE6\x97\xA5\xE6\x97\xA5x\n");
+    cli::Columns columns(reader, cli::ColumnUnit::Screen);  // no reads at offsets
+    EXPECT_EQ(columns.Of(1, 3), 3);
+  }
+  {
+    test_support::StringReader reader(
+        "\xEF\xBB"
+        "a\n\xEF"
+        "b\n");
+    cli::Columns columns(reader.WithReadAt(), cli::ColumnUnit::Byte);
+    EXPECT_EQ(columns.Of(1, 3), 3);
+    EXPECT_EQ(columns.Of(2, 2), 2);
+  }
+  {
+    test_support::StringReader reader("\xCD\xB8x\n");
+    cli::Columns columns(reader.WithReadAt(), cli::ColumnUnit::Screen);
+    EXPECT_EQ(columns.Of(1, 2), 2);
+  }
+}
+
+}  // namespace

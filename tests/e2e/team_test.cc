@@ -406,4 +406,17 @@ TEST_F(Team, ColumnsCountAsTheEditorAsksOfAFileAndOfStandardInput) {
   }
 }
 
+// A file exported with semicolons is written anew by edits that a second
+// reading finds: standard input, read once, has its finding without them.
+TEST_F(Team, StandardInputReadOnceCarriesNoEditsThatNeedASecondReading) {
+  const std::string file = "q;a\n5+5;10\n";
+  Write("semi.csv", file);
+  Result named = Check({"--no-config", "--format", "json", "semi.csv"});
+  EXPECT_THAT(named.out, testing::HasSubstr("\"rule\":\"field-count\",\"text\":\"record on line 1: "
+                                            "wrong number of fields\",\"fix\":{\"edits\":[{"));
+  Result piped = Check({"--no-config", "--format", "json", "-"}, file);
+  EXPECT_THAT(piped.out, testing::HasSubstr("\"rule\":\"field-count\",\"text\":\"record on line 1: "
+                                            "wrong number of fields\"}"));
+}
+
 }  // namespace

@@ -1,7 +1,7 @@
 #include "check_cli/columns.h"
 
-#include <locale.h>
-#include <wchar.h>
+#include <algorithm>
+#include <iterator>
 
 #include "utf8/utf8.h"
 
@@ -11,19 +11,28 @@ namespace {
 
 constexpr std::size_t Block = std::size_t{1} << 16;
 
+struct CodeRange {
+  char32_t first, last;
+};
+
+#include "check_cli/widths.inc"
+
+bool In(const CodeRange* begin, const CodeRange* end, char32_t c) {
+  const CodeRange* at =
+      std::upper_bound(begin, end, c, [](char32_t v, const CodeRange& r) { return v < r.first; });
+  return at != begin && c <= (at - 1)->last;
+}
+
 // How many screen columns a character takes, beyond a tab: as a UTF-8
-// terminal or editor shows it.
+// terminal or editor shows it, from Unicode's own tables rather than the
+// locale's, which may not be there.
 std::int64_t ScreenWidth(const utf8::Rune& r) {
   if (r.IllFormed()) return 4;
   if (r.value < 0x20 || r.value == 0x7F) return 2;
   if (r.value >= 0x80 && r.value < 0xA0) return 4;
-  // The widths of a UTF-8 locale, whatever the user's: made once.
-  static locale_t utf8Locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-  if (!utf8Locale) return 1;  // GCOVR_EXCL_LINE: a system without the C.UTF-8 locale
-  locale_t was = uselocale(utf8Locale);
-  int width = wcwidth(static_cast<wchar_t>(r.value));
-  uselocale(was);
-  return width < 0 ? 1 : width;
+  if (In(std::begin(Zero), std::end(Zero), r.value)) return 0;
+  if (In(std::begin(Wide), std::end(Wide), r.value)) return 2;
+  return 1;
 }
 
 }  // namespace
@@ -52,7 +61,7 @@ int Columns::Byte(std::uint64_t offset) {
     blockRead = true;
     if (block.empty()) return -1;
   }
-  return static_cast<unsigned char>(block[offset - blockStart]);
+  return static_cast<unsigned char>(block[static_cast<std::size_t>(offset - blockStart)]);
 }
 
 void Columns::ToLine(std::int64_t wanted) {

@@ -21,7 +21,8 @@ enum class ColumnUnit { Character, Byte, Screen };
 // Columns of one file in a unit, the file read at offsets. In bytes and
 // screen columns a byte-order mark that starts the file counts for nothing,
 // as editors do not show it; a tab reaches the next multiple of 8 screen
-// columns, a wide character (CJK) takes two and a combining mark none; a
+// columns, a wide character (CJK) takes two and a combining mark none (by
+// Unicode's tables, src/check_cli/widths.inc, whatever the locale); a
 // control character takes two (^X) and a byte that is not UTF-8 four
 // (\\377).
 class Columns {

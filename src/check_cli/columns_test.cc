@@ -80,6 +80,17 @@ TEST(Columns, CountWhatCannotBeSeenOneEach) {
     EXPECT_EQ(columns.Of(2, 2), 2);
   }
   {
+    // The last character of a range of wide ones and of one of marks;
+    // a line a few blocks into the file.
+    std::string file = "\xE1\x85\x9F\xCD\xAFx\n";
+    for (int i = 0; i < 20000; ++i) file += "abcdefg\n";
+    file += "\xE6\x97\xA5x\n";
+    test_support::StringReader reader(file);
+    cli::Columns columns(reader.WithReadAt(), cli::ColumnUnit::Screen);
+    EXPECT_EQ(columns.Of(1, 3), 3);
+    EXPECT_EQ(columns.Of(20002, 2), 3);
+  }
+  {
     test_support::StringReader reader("\xCD\xB8x\n");
     cli::Columns columns(reader.WithReadAt(), cli::ColumnUnit::Screen);
     EXPECT_EQ(columns.Of(1, 2), 2);

@@ -1,8 +1,5 @@
 #include "check_cli/columns.h"
 
-#include <algorithm>
-#include <iterator>
-
 #include "utf8/utf8.h"
 
 namespace cli {
@@ -11,17 +8,8 @@ namespace {
 
 constexpr std::size_t Block = std::size_t{1} << 16;
 
-struct CodeRange {
-  char32_t first, last;
-};
-
+using utf8::CodeRange;
 #include "check_cli/widths.inc"
-
-bool In(const CodeRange* begin, const CodeRange* end, char32_t c) {
-  const CodeRange* at =
-      std::upper_bound(begin, end, c, [](char32_t v, const CodeRange& r) { return v < r.first; });
-  return at != begin && c <= (at - 1)->last;
-}
 
 // How many screen columns a character takes, beyond a tab: as a UTF-8
 // terminal or editor shows it, from Unicode's own tables rather than the
@@ -30,8 +18,8 @@ std::int64_t ScreenWidth(const utf8::Rune& r) {
   if (r.IllFormed()) return 4;
   if (r.value < 0x20 || r.value == 0x7F) return 2;
   if (r.value >= 0x80 && r.value < 0xA0) return 4;
-  if (In(std::begin(Zero), std::end(Zero), r.value)) return 0;
-  if (In(std::begin(Wide), std::end(Wide), r.value)) return 2;
+  if (utf8::InRanges(Zero, r.value)) return 0;
+  if (utf8::InRanges(Wide, r.value)) return 2;
   return 1;
 }
 

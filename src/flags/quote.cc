@@ -1,18 +1,11 @@
 #include "flags/quote.h"
 
-#include <algorithm>
-#include <iterator>
-
 #include "utf8/utf8.h"
 
 namespace flags {
 namespace {
 
-struct Range {
-  char32_t lo, hi;
-};
-
-constexpr Range Printable[] = {
+constexpr utf8::CodeRange Printable[] = {
 #include "flags/printable_table.inc"
 };
 
@@ -25,9 +18,7 @@ void AppendHex(std::string& s, char32_t value, int digits) {
 
 bool IsPrintable(char32_t c) {
   if (c == ' ') return true;
-  auto after = std::upper_bound(std::begin(Printable), std::end(Printable), c,
-                                [](char32_t v, const Range& r) { return v < r.lo; });
-  return after != std::begin(Printable) && c <= std::prev(after)->hi;
+  return utf8::InRanges(Printable, c);
 }
 
 std::string Quote(std::string_view text) {

@@ -1,7 +1,9 @@
 #include "utf8/utf8.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 namespace utf8 {
 
@@ -45,6 +47,12 @@ std::size_t FirstIllFormed(std::string_view s) {
     at += r.size;
   }
   return at;
+}
+
+bool InRanges(std::span<const CodeRange> ranges, char32_t c) {
+  auto after = std::upper_bound(ranges.begin(), ranges.end(), c,
+                                [](char32_t v, const CodeRange& r) { return v < r.first; });
+  return after != ranges.begin() && c <= std::prev(after)->last;
 }
 
 }  // namespace utf8

@@ -4,6 +4,7 @@
 // surrogates, nothing above U+10FFFF. An ill-formed byte stands alone for U+FFFD.
 
 #include <cstddef>
+#include <span>
 #include <string_view>
 
 namespace utf8 {
@@ -84,5 +85,13 @@ template <typename Next>
 
 // Whether s is well-formed UTF-8 throughout.
 [[nodiscard]] inline bool Valid(std::string_view s) { return FirstIllFormed(s) == s.size(); }
+
+// Code points from first to last, both in: a row of a generated table.
+struct CodeRange {
+  char32_t first, last;
+};
+
+// Whether c lies in one of ranges, ascending and apart.
+[[nodiscard]] bool InRanges(std::span<const CodeRange> ranges, char32_t c);
 
 }  // namespace utf8

@@ -9,7 +9,6 @@ namespace cli {
 using check::Rule;
 using check::RuleInfo;
 using check::Rules;
-using check::Severity;
 using check::SeverityName;
 
 const std::string_view Usage = "usage: quiz-check [OPTION]... [--] FILE...\n";
@@ -54,33 +53,6 @@ constexpr std::string_view Help =
     "have warnings only, 2 when a file has an error or cannot be read, and on a\n"
     "usage error. With --diff: 0 when no file would change, 1 when some would.\n";
 
-// Every rule's name, for a usage error.
-std::string RuleNames() {
-  std::string names;
-  for (const RuleInfo& r : Rules()) {
-    if (!names.empty()) names += ", ";
-    names += r.name;
-  }
-  return names;
-}
-
-// The rules of a comma-separated list; a name that is none is a usage
-// error, told in error.
-std::vector<Rule> RuleList(std::string_view list, std::optional<std::string>& error) {
-  std::vector<Rule> rules;
-  for (;;) {
-    std::string_view name = list.substr(0, list.find(','));
-    std::optional<Rule> rule = check::RuleNamed(name);
-    if (!rule) {
-      error = "no rule is named '" + std::string(name) + "'; the rules are: " + RuleNames();
-      return {};
-    }
-    rules.push_back(*rule);
-    if (name.size() == list.size()) return rules;
-    list.remove_prefix(name.size() + 1);
-  }
-}
-
 std::string ListRules() {
   std::string list;
   for (const RuleInfo& r : Rules()) {
@@ -120,7 +92,7 @@ CommandLine ReadCommandLine(std::span<const std::string_view> args) {
   CommandLine line;
   Settings& settings = line.settings;
   bool optionsEnded = false;
-  std::optional<std::string> error;
+  std::string error;
   auto failed = [&](const std::string& why) {
     line.error = UsageErrorText(why);
     return line;
@@ -161,24 +133,17 @@ CommandLine ReadCommandLine(std::span<const std::string_view> args) {
     } else if (arg == "--diff") {
       settings.mode = Mode::Diff;
     } else if (option == "--select") {
-      std::vector<Rule> rules = RuleList(*value, error);
-      if (error) return failed(*error);
+      std::optional<std::vector<Rule>> rules = cli::RulesNamed(*value, false, false, error);
+      if (!rules) return failed(error);
       auto& selected = settings.choices.select;
       if (!selected) selected.emplace();
-      selected->insert(selected->end(), rules.begin(), rules.end());
+      selected->insert(selected->end(), rules->begin(), rules->end());
     } else if (option == "--ignore") {
-      std::vector<Rule> rules = RuleList(*value, error);
-      if (error) return failed(*error);
-      for (Rule r : rules) {
-        if (check::InfoOf(r).severity == Severity::Error) {
-          return failed(std::string(check::InfoOf(r).name) +
-                        " is an error, which cannot be ignored: the quiz refuses the file "
-                        "whatever one says");
-        }
-      }
+      std::optional<std::vector<Rule>> rules = cli::RulesNamed(*value, true, false, error);
+      if (!rules) return failed(error);
       auto& ignored = settings.choices.ignore;
       if (!ignored) ignored.emplace();
-      ignored->insert(ignored->end(), rules.begin(), rules.end());
+      ignored->insert(ignored->end(), rules->begin(), rules->end());
     } else if (option == "--fail-on") {
       if (*value != "error" && *value != "warning") {
         return failed("--fail-on takes error or warning, not '" + std::string(*value) + "'");
@@ -212,10 +177,10 @@ CommandLine ReadCommandLine(std::span<const std::string_view> args) {
     } else if (arg == "--list-formats") {
       return printing(ListFormats());
     } else if (option == "--explain") {
-      std::vector<Rule> rules = RuleList(*value, error);
-      if (error) return failed(*error);
+      std::optional<std::vector<Rule>> rules = cli::RulesNamed(*value, false, false, error);
+      if (!rules) return failed(error);
       std::string pages;
-      for (Rule rule : rules) {
+      for (Rule rule : *rules) {
         if (!pages.empty()) pages += "\n";
         pages += check::Explanation(check::InfoOf(rule));
       }

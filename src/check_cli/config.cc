@@ -84,6 +84,31 @@ std::string_view Parent(std::string_view path) {
 
 }  // namespace
 
+std::optional<std::vector<Rule>> RulesNamed(std::string_view list, bool ignoring, bool blanks,
+                                            std::string& error) {
+  std::vector<Rule> rules;
+  for (;;) {
+    std::string_view name = list.substr(0, list.find(','));
+    std::optional<Rule> rule = check::RuleNamed(blanks ? Trimmed(name) : name);
+    if (!rule) {
+      error = "no rule is named '" + std::string(blanks ? Trimmed(name) : name) +
+              "'; the rules are: " + RuleNames();
+      return std::nullopt;
+    }
+    rules.push_back(*rule);
+    if (name.size() == list.size()) break;
+    list.remove_prefix(name.size() + 1);
+  }
+  for (Rule r : rules) {
+    if (ignoring && check::InfoOf(r).severity == Severity::Error) {
+      error = std::string(check::InfoOf(r).name) +
+              " is an error, which cannot be ignored: the quiz refuses the file whatever one says";
+      return std::nullopt;
+    }
+  }
+  return rules;
+}
+
 std::optional<Config> ReadConfig(std::string_view text, const std::string& path,
                                  const std::string& folder, std::string& error) {
   Config config;
@@ -94,28 +119,6 @@ std::optional<Config> ReadConfig(std::string_view text, const std::string& path,
   auto fault = [&](const std::string& why) {
     error = path + ":" + std::to_string(lineNumber) + ": " + why;
     return std::nullopt;
-  };
-  // The rules of a comma-separated list, or why not.
-  auto rules = [&](std::string_view list, bool ignoring) -> std::optional<std::vector<Rule>> {
-    std::vector<Rule> found;
-    for (;;) {
-      std::string_view name = Trimmed(list.substr(0, list.find(',')));
-      std::optional<Rule> rule = check::RuleNamed(name);
-      if (!rule) {
-        error = "no rule is named '" + std::string(name) + "'; the rules are: " + RuleNames();
-        return std::nullopt;
-      }
-      if (ignoring && check::InfoOf(*rule).severity == Severity::Error) {
-        error = std::string(name) +
-                " is an error, which cannot be ignored: the quiz refuses the file whatever one "
-                "says";
-        return std::nullopt;
-      }
-      found.push_back(*rule);
-      std::size_t comma = list.find(',');
-      if (comma == std::string_view::npos) return found;
-      list.remove_prefix(comma + 1);
-    }
   };
   while (!text.empty()) {
     ++lineNumber;
@@ -136,7 +139,7 @@ std::optional<Config> ReadConfig(std::string_view text, const std::string& path,
       given.push_back(key);
     }
     if (key == "select" || key == "ignore") {
-      std::optional<std::vector<Rule>> list = rules(value, key == "ignore");
+      std::optional<std::vector<Rule>> list = RulesNamed(value, key == "ignore", true, error);
       if (!list) return fault(error);
       (key == "select" ? config.choices.select : config.choices.ignore) = std::move(list);
     } else if (key == "fail-on") {
@@ -153,7 +156,8 @@ std::optional<Config> ReadConfig(std::string_view text, const std::string& path,
       }
       std::string_view pattern = Trimmed(value.substr(0, colon));
       if (std::optional<std::string> why = PatternFault(pattern)) return fault(*why);
-      std::optional<std::vector<Rule>> list = rules(value.substr(colon + 1), true);
+      std::optional<std::vector<Rule>> list =
+          RulesNamed(value.substr(colon + 1), true, true, error);
       if (!list) return fault(error);
       config.perFile.push_back({std::string(pattern), std::move(*list)});
     } else if (key == "baseline") {

@@ -30,6 +30,13 @@ struct Choices {
   std::optional<bool> failOnWarnings;
 };
 
+// The rules a comma-separated list names, for the command line or a
+// configuration file (which allows blanks around each name); a name that
+// is none, or then an error among rules to be ignored, is told in error.
+[[nodiscard]] std::optional<std::vector<check::Rule>> RulesNamed(std::string_view list,
+                                                                 bool ignoring, bool blanks,
+                                                                 std::string& error);
+
 // A configuration file, read.
 struct Config {
   std::string path;    // as it was found or named

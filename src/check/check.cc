@@ -328,14 +328,14 @@ class Reporting {
     if (!q.quoted) return {q.line, static_cast<std::int64_t>(utf8::Count(text))};
     std::size_t lastBreak = text.rfind('\n');
     std::int64_t line = q.line;
-    std::int64_t column = q.quoted ? 1 : 0;  // the closing quote
+    std::int64_t column = 1;  // the closing quote
     if (lastBreak == std::string_view::npos) {
-      column += q.quoted ? 1 : 0;  // the opening quote
+      ++column;  // the opening quote
     } else {
       line += std::count(text.begin(), text.end(), '\n');
       text.remove_prefix(lastBreak + 1);
     }
-    if (q.quoted) column += std::count(text.begin(), text.end(), '"');
+    column += std::count(text.begin(), text.end(), '"');
     return {line, column + static_cast<std::int64_t>(utf8::Count(text))};
   }
 

@@ -9,18 +9,12 @@ listed.
 Usage: tools/gen_composition.py [UCD_FOLDER] > src/check/composition.inc
 The default folder is Debian's, from the package unicode-data.
 """
-import re
 import sys
 
+import unicode_data
+
 folder = sys.argv[1] if len(sys.argv) > 1 else "/usr/share/unicode"
-version = "unknown"
-try:
-    with open(folder + "/ReadMe.txt", encoding="utf-8") as f:
-        m = re.search(r"Version (\d+\.\d+\.\d+)", f.read())
-        if m:
-            version = m.group(1)
-except OSError:
-    pass
+version = unicode_data.version(folder)
 
 excluded = set()
 with open(folder + "/CompositionExclusions.txt", encoding="utf-8") as f:

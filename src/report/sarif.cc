@@ -111,10 +111,9 @@ class Sarif final : public Format {
       noteable = false;
       return;
     }
-    Close(out);
-    if (!firstResult) out.Put(',');
+    // The result before, if any, stays open for a note until this one.
+    if (!firstResult) out.Put("},");
     firstResult = false;
-    open = true;
     noteable = f.severity != check::Severity::Note;
     lastRule = f.rule;
     out.Put("{\"ruleId\":\"");
@@ -143,18 +142,11 @@ class Sarif final : public Format {
   }
 
   void Finish(Buffer& out) override {
-    Close(out);
+    if (!firstResult) out.Put('}');
     out.Put("]}]}\n");
   }
 
  private:
-  // Ends the result written last, if one is still open.
-  void Close(Buffer& out) {
-    if (!open) return;
-    out.Put('}');
-    open = false;
-  }
-
   void PutFix(Buffer& out, const check::Fix& fix) {
     out.Put(
         ",\"fixes\":[{\"description\":{\"text\":\"what quiz-check --fix writes\"},"
@@ -183,9 +175,8 @@ class Sarif final : public Format {
   }
 
   std::string uri;
-  bool open = false;  // the last result is not closed yet
-  bool firstResult = true;
-  bool noteable = false;  // the last result may take a note
+  bool firstResult = true;  // once false, the last result is open until the next
+  bool noteable = false;    // the last result may take a note
   check::Rule lastRule = check::Rule::Unreadable;
 };
 

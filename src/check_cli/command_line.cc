@@ -43,6 +43,8 @@ constexpr std::string_view Help =
     "  --stdin-filename NAME  the name of standard input in reports\n"
     "  --column-unit UNIT     count columns in characters (the default), in bytes\n"
     "                         (as Vim does) or in screen columns (as Emacs does)\n"
+    "  --lsp                  serve the language server protocol on standard input\n"
+    "                         and output, for an editor\n"
     "  --list-rules           list the rules, their severity and fix\n"
     "  --list-formats         list the output formats\n"
     "  --explain RULE         print what a rule finds, and why it matters\n"
@@ -172,6 +174,8 @@ CommandLine ReadCommandLine(std::span<const std::string_view> args) {
         return failed("--format takes " + report::FormatNames(false) + ", not '" +
                       std::string(*value) + "'");
       }
+    } else if (arg == "--lsp") {
+      line.languageServer = true;
     } else if (arg == "--list-rules") {
       return printing(ListRules());
     } else if (arg == "--list-formats") {
@@ -205,7 +209,7 @@ CommandLine ReadCommandLine(std::span<const std::string_view> args) {
     return failed("--column-unit counts the columns of text and github output: " +
                   std::string(settings.format->name) + " counts characters");
   }
-  if (line.showConfig) return line;
+  if (line.showConfig || line.languageServer) return line;
   if (line.files.empty()) return failed("no file to check");
   return line;
 }

@@ -43,13 +43,14 @@ extern const std::string_view Usage;
 
 // What a command line asks for: the files to check with their settings; or
 // a text to print before ending with status 0 (the help, the version, the
-// rules, the formats); the settings a file is checked with, to be shown; or
-// a usage error, whose text ends with Usage.
+// rules, the formats); the settings a file is checked with, to be shown;
+// the language server; or a usage error, whose text ends with Usage.
 struct CommandLine {
   Settings settings;
   std::vector<std::string> files;
   std::optional<std::string> print;
   std::optional<std::string> showConfig;
+  bool languageServer = false;  // --lsp: serve the protocol instead
   std::optional<std::string> error;
 };
 

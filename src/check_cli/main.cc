@@ -22,6 +22,7 @@
 #include "check_cli/file_list.h"
 #include "check_cli/rewrite.h"
 #include "fix/fix.h"
+#include "lsp/server.h"
 #include "platform/folder.h"
 #include "platform/held_text.h"
 #include "platform/io.h"
@@ -358,6 +359,10 @@ int main(int argc, char** argv) {
   }
   if (line.print) Print(*line.print);
   if (line.showConfig) Print(ShowConfig(*line.showConfig, line.settings));
+  if (line.languageServer) {
+    platform::Exit(lsp::Serve(platform::Stdin(), platform::Stdout(), platform::Stderr(),
+                              STDIN_FILENO));
+  }
   cli::FileList files;
   for (const std::string& named : line.files) files.Add(named);
   Settled settled(line.settings);

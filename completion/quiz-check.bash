@@ -55,7 +55,7 @@ _quiz_check() {
   if ((i == COMP_CWORD)) && [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W '-h --format --quiet --select --ignore --fail-on --config --no-config
       --show-config --baseline --write-baseline --fix --diff --stdin-filename --column-unit
-      --list-rules --list-formats --explain --help --version --' -- "$cur"))
+      --lsp --list-rules --list-formats --explain --help --version --' -- "$cur"))
     return
   fi
   local IFS=$'\n'

@@ -36,6 +36,7 @@ complete -c quiz-check -l stdin-filename -r -d 'The name of standard input in re
 complete -c quiz-check -l column-unit -x -a 'character byte screen' -d 'Count columns in this unit'
 complete -c quiz-check -l fix -d 'Mend in place what has one right mend'
 complete -c quiz-check -l diff -d 'Print what --fix would change'
+complete -c quiz-check -l lsp -d 'Serve the language server protocol, for an editor'
 complete -c quiz-check -l list-rules -d 'List the rules'
 complete -c quiz-check -l list-formats -d 'List the output formats'
 complete -c quiz-check -l explain -x -a '(__quiz_check_rules)' -d 'Print what a rule finds'

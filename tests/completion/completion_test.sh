@@ -80,7 +80,7 @@ case $shell in
     expect "nothing after an argument" "" "$(complete_bash quiz a.csv -)"
     expect "nothing for a plain word" "" "$(complete_bash quiz '')"
 
-    expect "check: options" "-h$nl--format$nl--quiet$nl--select$nl--ignore$nl--fail-on$nl--config$nl--no-config$nl--show-config$nl--baseline$nl--write-baseline$nl--fix$nl--diff$nl--stdin-filename$nl--column-unit$nl--list-rules$nl--list-formats$nl--explain$nl--help$nl--version$nl--" \
+    expect "check: options" "-h$nl--format$nl--quiet$nl--select$nl--ignore$nl--fail-on$nl--config$nl--no-config$nl--show-config$nl--baseline$nl--write-baseline$nl--fix$nl--diff$nl--stdin-filename$nl--column-unit$nl--lsp$nl--list-rules$nl--list-formats$nl--explain$nl--help$nl--version$nl--" \
       "$(complete_bash quiz-check -)"
     expect "check: formats" "$formats" "$(complete_bash quiz-check --format '')"
     expect "check: one format" "sarif" "$(complete_bash quiz-check --format = s)"
@@ -127,7 +127,7 @@ case $shell in
     expect "nothing after -timer" "" "$(complete_fish 'quiz -timer ')"
     expect "no files as plain words" "" "$(complete_fish 'quiz ')"
 
-    expect "check: options" "--format$nl--quiet$nl--select$nl--ignore$nl--fail-on$nl--config$nl--no-config$nl--show-config$nl--baseline$nl--write-baseline$nl--stdin-filename$nl--column-unit$nl--fix$nl--diff$nl--list-rules$nl--list-formats$nl--explain$nl--help$nl--version" \
+    expect "check: options" "--format$nl--quiet$nl--select$nl--ignore$nl--fail-on$nl--config$nl--no-config$nl--show-config$nl--baseline$nl--write-baseline$nl--stdin-filename$nl--column-unit$nl--fix$nl--diff$nl--lsp$nl--list-rules$nl--list-formats$nl--explain$nl--help$nl--version" \
       "$(complete_fish 'quiz-check --')"
     expect "check: formats" "$formats" "$(complete_fish 'quiz-check --format ')"
     expect "check: rules" "$rules" "$(complete_fish 'quiz-check --explain ')"

@@ -217,6 +217,46 @@ with tempfile.TemporaryDirectory() as work:
             expect("closed", c.diagnostics(uri), [])
         expect(f"{chosen}: exit after shutdown", c.finish(), 0)
 
+    # The file's configuration applies, and is read again when the client
+    # says it changed; a note is its error's related information.
+    c = Client(work)
+    c.initialize(["utf-8"])
+    other = "file://" + os.path.join(work, "other%20one.csv")
+    c.notify("textDocument/didOpen", {"textDocument": {"uri": other, "languageId": "plaintext",
+                                                       "version": 1,
+                                                       "text": "q, a\nr,\"never closed\n"}})
+    got = c.diagnostics(other)
+    expect("before a configuration", [d["code"] for d in got or []],
+           ["answer-leading-blank", "quoted-field"])
+    related = (got or [{}])[-1].get("relatedInformation", [])
+    expect("the note of an unclosed quote",
+           [(r["location"]["range"]["start"]["line"], r["message"]) for r in related],
+           [(2, "the quiz reports the quoted field here, where the file ends before the field "
+                "is closed")])
+    with open(os.path.join(work, ".quiz-check"), "w") as f:
+        f.write("ignore = answer-leading-blank\n")
+    c.notify("workspace/didChangeWatchedFiles",
+             {"changes": [{"uri": "file://" + os.path.join(work, ".quiz-check"), "type": 1}]})
+    expect("after the configuration", [d["code"] for d in c.diagnostics(other) or []],
+           ["quoted-field"])
+    with open(os.path.join(work, ".quiz-check"), "w") as f:
+        f.write("ignroe = x\n")
+    c.notify("workspace/didChangeWatchedFiles", {"changes": []})
+    m = c.wait(lambda m: m.get("method") == "window/logMessage")
+    expect("a wrong configuration", m["params"]["message"] if m else None,
+           os.path.join(work, ".quiz-check") + ":1: no key is named 'ignroe'; the keys are: "
+           "select, ignore, fail-on, per-file-ignore, baseline; checking " + other +
+           " without it")
+    os.remove(os.path.join(work, ".quiz-check"))
+    # A document that is not a problem file is not checked; saving checks again.
+    c.notify("textDocument/didOpen", {"textDocument": {"uri": "file:///notes.txt",
+                                                       "languageId": "plaintext", "version": 1,
+                                                       "text": "q, a\n"}})
+    c.notify("textDocument/didSave", {"textDocument": {"uri": other}})
+    m = c.wait(lambda m: m.get("method") == "textDocument/publishDiagnostics")
+    expect("only problem files, checked again on saving", m["params"]["uri"] if m else None, other)
+    expect("exit after shutdown", c.finish(), 0)
+
     # The protocol's edges: each answered or ignored, the server serving on.
     c = Client(work)
     c.send({"jsonrpc": "2.0", "id": 1, "method": "textDocument/hover", "params": {}})

@@ -28,9 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int framed = 0; framed < 2; ++framed) {
     std::string stream = input;
     if (framed == 1) {
-      stream = lsp::Framed(
-                   R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"capabilities":{}}})") +
-               lsp::Framed(input);
+      stream =
+          lsp::Framed(
+              R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"capabilities":{}}})") +
+          lsp::Framed(input);
     }
     test_support::StringReader in(stream);
     lsp::Server server(

@@ -360,8 +360,8 @@ int main(int argc, char** argv) {
   if (line.print) Print(*line.print);
   if (line.showConfig) Print(ShowConfig(*line.showConfig, line.settings));
   if (line.languageServer) {
-    platform::Exit(lsp::Serve(platform::Stdin(), platform::Stdout(), platform::Stderr(),
-                              STDIN_FILENO));
+    platform::Exit(
+        lsp::Serve(platform::Stdin(), platform::Stdout(), platform::Stderr(), STDIN_FILENO));
   }
   cli::FileList files;
   for (const std::string& named : line.files) files.Add(named);

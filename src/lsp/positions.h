@@ -28,8 +28,9 @@ class Positions {
  public:
   Positions(std::string_view text, Encoding encoding) : text(text), encoding(encoding) {}
 
-  // Line 0 (a finding about the whole file) is the document's start.
-  [[nodiscard]] Position Of(std::int64_t line, std::int64_t column);
+  // The position of the line wanted's column; line 0 (a finding about the
+  // whole file) is the document's start.
+  [[nodiscard]] Position Of(std::int64_t wanted, std::int64_t column);
 
  private:
   std::string_view text;

@@ -134,7 +134,7 @@ struct Sent {
 
 struct Document {
   std::string text;
-  json version;
+  std::optional<std::int64_t> version;
   bool changed = true;
   std::vector<Sent> sent;
 };
@@ -146,20 +146,20 @@ struct Server::State {
   std::map<std::string, Document, std::less<>> documents;
   std::unique_ptr<cli::Configs> configs = std::make_unique<cli::Configs>(std::nullopt, false);
 
-  void Reply(const json& id, json result) {
+  void Reply(const json& id, json result) const {
     send(json{{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}}.dump(
         -1, ' ', false, json::error_handler_t::replace));
   }
-  void Error(const json& id, int code, const std::string& message) {
+  void Error(const json& id, int code, const std::string& message) const {
     send(json{{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}}
              .dump(-1, ' ', false, json::error_handler_t::replace));
   }
-  void Notify(const std::string& method, json params) {
+  void Notify(const std::string& method, json params) const {
     send(json{{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}}.dump(
         -1, ' ', false, json::error_handler_t::replace));
   }
   // Logs to the client and to standard error.
-  void Log(const std::string& text) {
+  void Log(const std::string& text) const {
     log("quiz-check: " + text);
     if (initialized) Notify("window/logMessage", {{"type", 2}, {"message", text}});
   }
@@ -170,10 +170,10 @@ struct Server::State {
   void Close(const json& params);
   json CodeActions(const json& params);
   json Hover(const json& params);
-  void Check(const std::string& uri, Document& document);
+  void Check(const std::string& uri, Document& document) const;
   // The settings a document is checked with: those of its file's nearest
   // configuration, where it is a file.
-  cli::FileSettings SettingsOf(const std::string& uri);
+  cli::FileSettings SettingsOf(const std::string& uri) const;
 };
 
 json Server::State::Initialize(const json& params) {
@@ -188,8 +188,9 @@ json Server::State::Initialize(const json& params) {
       (*general)["positionEncodings"].is_array()) {
     const json& offered = (*general)["positionEncodings"];
     auto offers = [&](std::string_view name) {
-      return std::any_of(offered.begin(), offered.end(),
-                         [&](const json& e) { return e.is_string() && e.get<std::string>() == name; });
+      return std::any_of(offered.begin(), offered.end(), [&](const json& e) {
+        return e.is_string() && e.get<std::string>() == name;
+      });
     };
     if (offers("utf-8")) {
       encoding = Encoding::Utf8;
@@ -201,8 +202,7 @@ json Server::State::Initialize(const json& params) {
   return {{"capabilities",
            {{"positionEncoding", Names[static_cast<std::size_t>(encoding)]},
             {"textDocumentSync", {{"openClose", true}, {"change", 2}, {"save", true}}},
-            {"codeActionProvider",
-             {{"codeActionKinds", {"quickfix", "source.fixAll.quiz-check"}}}},
+            {"codeActionProvider", {{"codeActionKinds", {"quickfix", "source.fixAll.quiz-check"}}}},
             {"hoverProvider", true}}},
           {"serverInfo", {{"name", "quiz-check"}, {"version", QUIZ_VERSION}}}};
 }
@@ -214,7 +214,9 @@ void Server::State::Open(const json& params) {
   if (!IsProblemFile(uri, language)) return;
   Document& document = documents[uri];
   document.text = td.at("text").get<std::string>();
-  document.version = td.value("version", json());
+  document.version = td.contains("version") && td["version"].is_number_integer()
+                         ? std::optional(td["version"].get<std::int64_t>())
+                         : std::nullopt;
   document.changed = true;
 }
 
@@ -238,7 +240,10 @@ void Server::State::Change(const json& params) {
     if (to < from) std::swap(from, to);
     document.text.replace(from, to - from, text);
   }
-  document.version = params["textDocument"].value("version", json());
+  const json& changed = params["textDocument"];
+  document.version = changed.contains("version") && changed["version"].is_number_integer()
+                         ? std::optional(changed["version"].get<std::int64_t>())
+                         : std::nullopt;
   document.changed = true;
 }
 
@@ -248,7 +253,7 @@ void Server::State::Close(const json& params) {
   Notify("textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", json::array()}});
 }
 
-cli::FileSettings Server::State::SettingsOf(const std::string& uri) {
+cli::FileSettings Server::State::SettingsOf(const std::string& uri) const {
   std::optional<std::string> path = PathOf(uri);
   if (!path) return cli::Apply({}, nullptr, "");
   std::string folder = cli::FolderOf(*path);
@@ -259,7 +264,7 @@ cli::FileSettings Server::State::SettingsOf(const std::string& uri) {
   return cli::Apply({}, config, at);
 }
 
-void Server::State::Check(const std::string& uri, Document& document) {
+void Server::State::Check(const std::string& uri, Document& document) const {
   document.changed = false;
   document.sent.clear();
   cli::FileSettings settings = SettingsOf(uri);
@@ -287,8 +292,8 @@ void Server::State::Check(const std::string& uri, Document& document) {
         Sent sent{f.rule, positions.Of(f.line, f.column), {}, {}};
         sent.to = f.line > 0 ? positions.Of(f.end.line, f.end.column) : sent.from;
         for (const check::Edit& e : f.fix.edits) {
-          sent.changes.push_back(
-              {positions.Of(e.from.line, e.from.column), positions.Of(e.to.line, e.to.column), e.text});
+          sent.changes.push_back({positions.Of(e.from.line, e.from.column),
+                                  positions.Of(e.to.line, e.to.column), e.text});
         }
         static constexpr int Severities[] = {1, 2, 3};
         diagnostics.push_back({{"range", Range(sent.from, sent.to)},
@@ -304,7 +309,7 @@ void Server::State::Check(const std::string& uri, Document& document) {
         std::to_string(MostDiagnostics) + " shown");
   }
   json params = {{"uri", uri}, {"diagnostics", std::move(diagnostics)}};
-  if (!document.version.is_null()) params["version"] = document.version;
+  if (document.version) params["version"] = *document.version;
   Notify("textDocument/publishDiagnostics", std::move(params));
 }
 
@@ -352,8 +357,7 @@ json Server::State::CodeActions(const json& params) {
       Positions positions(document.text, encoding);
       std::string_view last(document.text);
       last.remove_prefix(last.rfind('\n') == std::string_view::npos ? 0 : last.rfind('\n') + 1);
-      Position end =
-          positions.Of(lines + 1, static_cast<std::int64_t>(utf8::Count(last)) + 1);
+      Position end = positions.Of(lines + 1, static_cast<std::int64_t>(utf8::Count(last)) + 1);
       actions.push_back(
           {{"title", "Fix all that quiz-check --fix fixes"},
            {"kind", "source.fixAll.quiz-check"},
@@ -374,13 +378,12 @@ json Server::State::Hover(const json& params) {
   Position at = PositionIn(params.at("position"));
   for (const Sent& s : document.sent) {
     bool inside = !Before(at, s.from) && (Before(at, s.to) || (s.from.line == s.to.line &&
-                                                               s.from.character ==
-                                                                   s.to.character &&
+                                                               s.from.character == s.to.character &&
                                                                at.line == s.from.line));
     if (!inside) continue;
-    return {{"contents",
-             {{"kind", "plaintext"}, {"value", check::Explanation(check::InfoOf(s.rule))}}},
-            {"range", Range(s.from, s.to)}};
+    return {
+        {"contents", {{"kind", "plaintext"}, {"value", check::Explanation(check::InfoOf(s.rule))}}},
+        {"range", Range(s.from, s.to)}};
   }
   return nullptr;
 }
@@ -462,8 +465,8 @@ void Server::Handle(std::string_view body) {
     }
   } catch (const json::exception& e) {
     if (request) {
-      s.Error(id, InvalidParams, std::string("the parameters are not as ") + method + " takes: " +
-                                     e.what());
+      s.Error(id, InvalidParams,
+              std::string("the parameters are not as ") + method + " takes: " + e.what());
     } else {
       s.Log(std::string("the parameters are not as ") + method + " takes: " + e.what());
     }

@@ -24,6 +24,7 @@ void Check(bool ok) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string input(reinterpret_cast<const char*>(data), size);
+  static const cli::Settings settings;
   // The bytes as they come, and framed as one message after an initialize.
   for (int framed = 0; framed < 2; ++framed) {
     std::string stream = input;
@@ -35,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     test_support::StringReader in(stream);
     lsp::Server server(
+        settings,
         [](const std::string& body) {
           Check(!nlohmann::json::parse(body, nullptr, false).is_discarded());
         },

@@ -209,7 +209,22 @@ CommandLine ReadCommandLine(std::span<const std::string_view> args) {
     return failed("--column-unit counts the columns of text and github output: " +
                   std::string(settings.format->name) + " counts characters");
   }
-  if (line.showConfig || line.languageServer) return line;
+  if (line.languageServer) {
+    // The server checks what an editor sends it, with the rules, the
+    // configuration and the baseline the command line gives.
+    if (!line.files.empty()) {
+      return failed("--lsp checks the documents an editor sends it: give it no file");
+    }
+    if (settings.mode != Mode::Check) {
+      return failed("--lsp offers each fix to the editor: give it without " +
+                    std::string(settings.mode == Mode::Fix ? "--fix" : "--diff"));
+    }
+    if (settings.writeBaseline) {
+      return failed("--lsp shows findings, and records none: give it without --write-baseline");
+    }
+    return line;
+  }
+  if (line.showConfig) return line;
   if (line.files.empty()) return failed("no file to check");
   return line;
 }

@@ -171,6 +171,14 @@ std::optional<Config> ReadConfig(std::string_view text, const std::string& path,
   return config;
 }
 
+std::optional<std::string> BaselineFor(const std::optional<std::string>& named,
+                                       const std::shared_ptr<const Config>& config) {
+  if (named) return named;
+  if (!config || !config->baseline) return std::nullopt;
+  const std::string& path = *config->baseline;
+  return path.starts_with('/') ? path : config->folder + path;
+}
+
 check::RuleSet Reported(const std::optional<std::vector<Rule>>& select,
                         const std::vector<Rule>& ignore) {
   check::RuleSet reported;

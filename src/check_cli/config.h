@@ -77,6 +77,12 @@ struct FileSettings {
 [[nodiscard]] FileSettings Apply(const Choices& line, const std::shared_ptr<const Config>& config,
                                  std::string_view at);
 
+// The baseline a file's warnings are kept back by: the one named on the
+// command line, else its configuration's (beneath the configuration's
+// folder, unless absolute); nullopt for none.
+[[nodiscard]] std::optional<std::string> BaselineFor(const std::optional<std::string>& named,
+                                                     const std::shared_ptr<const Config>& config);
+
 // The rules a selection and ignores report: every error, and each warning
 // selected (every warning where there is no selection) and not ignored.
 [[nodiscard]] check::RuleSet Reported(const std::optional<std::vector<check::Rule>>& select,

@@ -84,11 +84,8 @@ class Settled {
     if (recorded) {
       applied.baseline = &*recorded;
       applied.recording = true;
-    } else if (settings.baseline) {
-      applied.baselinePath = *settings.baseline;
-    } else if (config && config->baseline) {
-      const std::string& named = *config->baseline;
-      applied.baselinePath = named.starts_with('/') ? named : config->folder + named;
+    } else if (std::optional<std::string> path = cli::BaselineFor(settings.baseline, config)) {
+      applied.baselinePath = std::move(*path);
     }
     if (!applied.baselinePath.empty()) applied.baseline = Load(applied.baselinePath);
     if (applied.baseline) applied.entryName = applied.baseline->EntryName(at);
@@ -150,6 +147,7 @@ int CheckFile(const cli::ListedFile& file, const cli::OpenedFile& opened, const 
   // The file as it is checked; held whole where it must be read again
   // and cannot be read at offsets.
   std::optional<platform::FdReader> reader;
+  std::string heldText;
   std::optional<platform::HeldText> held;
   platform::Reader* stream = nullptr;
   std::optional<cli::Columns> columns;
@@ -217,9 +215,8 @@ int CheckFile(const cli::ListedFile& file, const cli::OpenedFile& opened, const 
     std::optional<std::string> failure;
     if (settings.columnUnit != cli::ColumnUnit::Character) {
       if (!reader->ReadsAtOffsets()) {
-        std::string text;
-        failure = platform::HeldText::ReadAll(*reader, text);
-        held.emplace(std::move(text), std::string(reader->Name()));
+        failure = platform::HeldText::ReadAll(*reader, heldText);
+        held.emplace(heldText, std::string(reader->Name()));
         stream = &*held;
       }
       columns.emplace(*stream, settings.columnUnit);
@@ -360,8 +357,8 @@ int main(int argc, char** argv) {
   if (line.print) Print(*line.print);
   if (line.showConfig) Print(ShowConfig(*line.showConfig, line.settings));
   if (line.languageServer) {
-    platform::Exit(
-        lsp::Serve(platform::Stdin(), platform::Stdout(), platform::Stderr(), STDIN_FILENO));
+    platform::Exit(lsp::Serve(line.settings, platform::Stdin(), platform::Stdout(),
+                              platform::Stderr(), STDIN_FILENO));
   }
   cli::FileList files;
   for (const std::string& named : line.files) files.Add(named);

@@ -1,8 +1,9 @@
 #include "check_cli/rewrite.h"
 
 #include <cerrno>
-#include <memory>
 #include <new>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "fix/diff.h"
@@ -88,14 +89,13 @@ Diffed ShowFixes(const ListedFile& file, const std::string& shown, const check::
   // A stream that cannot be read at offsets (a pipe) is held in memory, to be
   // read twice.
   platform::Reader* reader = &stream;
-  std::unique_ptr<platform::HeldText> held;
+  std::string text;
+  std::optional<platform::HeldText> held;
   if (!stream.ReadsAtOffsets()) {
-    std::string text;
     if (std::optional<std::string> error = platform::HeldText::ReadAll(stream, text)) {
       return {Say(err, *error, 2)};
     }
-    held = std::make_unique<platform::HeldText>(std::move(text), std::string(stream.Name()));
-    reader = held.get();
+    reader = &held.emplace(text, std::string(stream.Name()));
   }
   Fixed needed = fix::WhatFixesDo(*reader, kept);
   if (needed.outcome == Fixed::Outcome::Failed) return {Say(err, needed.failure, 2)};

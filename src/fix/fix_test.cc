@@ -32,7 +32,7 @@ std::optional<std::string> FixedText(const std::string& file) {
   Fixed needed = fix::WhatFixesDo(dry, {});
   StringReader r(file, 5);
   r.WithReadAt();
-  check::promise::WholeText mends;
+  fix::TextOutput mends;
   Fixed m = fix::FixText(r, {}, mends);
   EXPECT_EQ(needed.outcome, m.outcome);
   EXPECT_EQ(needed.failure, m.failure);
@@ -133,7 +133,7 @@ TEST(Fix, MakesOnlyTheFixesOfTheFindingsKept) {
     check::RuleSet kept;
     for (Rule r : c.ignored) kept.Set(r, false);
     platform::HeldText held(file, "f.csv");
-    check::promise::WholeText mended;
+    fix::TextOutput mended;
     Fixed m = fix::FixText(held, kept, mended);
     ASSERT_NE(m.outcome, Fixed::Outcome::Failed);
     EXPECT_EQ(m.outcome == Fixed::Outcome::Changed ? std::optional(mended.text) : std::nullopt,
@@ -184,7 +184,7 @@ TEST(Fix, SaysWhyAFileCannotBeRead) {
   for (Faulty::Fault fault : {Faulty::Fault::Fails, Faulty::Fault::Shrinks}) {
     for (int goodReads = 0; goodReads < 12; ++goodReads) {
       Faulty r(file, goodReads, fault);
-      check::promise::WholeText mends;
+      fix::TextOutput mends;
       Fixed m = fix::FixText(r, {}, mends);
       if (m.outcome == Fixed::Outcome::Changed) {
         EXPECT_TRUE(mends.text == mended) << mends.text.size();

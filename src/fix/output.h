@@ -38,4 +38,15 @@ class WriterOutput final : public Output {
   std::optional<std::string> failure;
 };
 
+// Keeps a fixed file as one text.
+class TextOutput final : public Output {
+ public:
+  void Same(std::string_view bytes) override { text.append(bytes); }
+  void Changed(std::string_view before, std::string_view after) override {
+    (void)before;  // gone from the file
+    text.append(after);
+  }
+  std::string text;
+};
+
 }  // namespace fix

@@ -3,11 +3,19 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <utility>
+#include <vector>
 
 #include "check/check.h"
+#include "check_cli/baseline.h"
 #include "fix/fix.h"
 #include "lsp/message.h"
+#include "lsp/positions.h"
+#include "platform/held_text.h"
 #include "utf8/utf8.h"
 
 namespace lsp {
@@ -31,46 +39,22 @@ constexpr std::size_t MostDiagnostics = 1000;
 // as long as one follows within this time.
 constexpr int QuietMs = 30;
 
-// A document's text as a stream, read in order or at offsets.
-class TextReader final : public platform::Reader {
- public:
-  explicit TextReader(std::string_view text) : text(text) {}
-  platform::ReadResult Read(std::span<char> buf) override {
-    std::size_t n = std::min(buf.size(), text.size() - position);
-    text.copy(buf.data(), n, position);
-    position += n;
-    return {n, std::nullopt};
-  }
-  std::optional<std::uint64_t> SizeHint() override { return text.size(); }
-  std::optional<platform::ReadResult> ReadAt(std::span<char> buf, std::uint64_t offset) override {
-    if (offset >= text.size() - position) return platform::ReadResult{};
-    std::size_t from = position + static_cast<std::size_t>(offset);
-    std::size_t n = std::min(buf.size(), text.size() - from);
-    text.copy(buf.data(), n, from);
-    return platform::ReadResult{n, std::nullopt};
-  }
-  bool ReadsAtOffsets() override { return true; }
-  [[nodiscard]] std::string_view Name() const override { return "the document"; }
+constexpr std::string_view FixAll = "source.fixAll.quiz-check";
 
- private:
-  std::string_view text;
-  std::size_t position = 0;
-};
-
-// Takes what a fix writes.
-class StringOutput final : public fix::Output {
- public:
-  void Same(std::string_view bytes) override { text.append(bytes); }
-  void Changed(std::string_view before, std::string_view after) override {
-    (void)before;  // gone from the document
-    text.append(after);
-  }
-  std::string text;
-};
+// JSON objects are built a member at a time: what the client reads is the
+// same as from nested lists, and nothing but the members is made.
+json At(Position p) {
+  json at;
+  at["line"] = p.line;
+  at["character"] = p.character;
+  return at;
+}
 
 json Range(Position from, Position to) {
-  return {{"start", {{"line", from.line}, {"character", from.character}}},
-          {"end", {{"line", to.line}, {"character", to.character}}}};
+  json range;
+  range["start"] = At(from);
+  range["end"] = At(to);
+  return range;
 }
 
 Position PositionIn(const json& at) {
@@ -81,7 +65,28 @@ bool Before(Position a, Position b) {
   return a.line < b.line || (a.line == b.line && a.character < b.character);
 }
 
-// Whether a name is a problem file's: it ends in .csv, in any case.
+// The member of an object so named; null where it is not an object or has
+// no such member.
+const json* Member(const json* object, const char* name) {
+  if (object == nullptr || !object->is_object()) return nullptr;
+  auto found = object->find(name);
+  return found == object->end() ? nullptr : &*found;
+}
+
+// The URI of the document a request or notification is about.
+std::string UriOf(const json& params) {
+  return params.at("textDocument").at("uri").get<std::string>();
+}
+
+// A document's version, where it is given as a number.
+std::optional<std::int64_t> VersionOf(const json& document) {
+  const json* version = Member(&document, "version");
+  if (version == nullptr || !version->is_number_integer()) return std::nullopt;
+  return version->get<std::int64_t>();
+}
+
+// Whether a document is a problem file: the client says it is CSV, or its
+// name ends in .csv, in any case.
 bool IsProblemFile(std::string_view uri, std::string_view language) {
   if (language == "csv") return true;
   if (uri.size() < 4) return false;
@@ -91,32 +96,41 @@ bool IsProblemFile(std::string_view uri, std::string_view language) {
   return end == ".csv";
 }
 
-// The path a file: URI names, its %XX escapes read; nullopt for another scheme.
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The path a file: URI names on this machine, its %XX escapes read; nullopt
+// for another scheme or host, or a path no file can have (one with a NUL).
 std::optional<std::string> PathOf(std::string_view uri) {
   constexpr std::string_view scheme = "file://";
   if (!uri.starts_with(scheme)) return std::nullopt;
   uri.remove_prefix(scheme.size());
-  // A host before the path: only the local one is ours.
-  if (!uri.starts_with('/')) {
-    if (!uri.starts_with("localhost/")) return std::nullopt;
-    uri.remove_prefix(9);
-  }
+  if (uri.starts_with("localhost/")) uri.remove_prefix(9);
+  if (!uri.starts_with('/')) return std::nullopt;
   std::string path;
   for (std::size_t i = 0; i < uri.size(); ++i) {
-    auto hex = [](char c) -> int {
-      if (c >= '0' && c <= '9') return c - '0';
-      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-      if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-      return -1;
-    };
-    if (uri[i] == '%' && i + 2 < uri.size() + 0 && hex(uri[i + 1]) >= 0 && hex(uri[i + 2]) >= 0) {
-      path += static_cast<char>(hex(uri[i + 1]) * 16 + hex(uri[i + 2]));
+    if (uri[i] == '%' && i + 2 < uri.size() && HexDigit(uri[i + 1]) >= 0 &&
+        HexDigit(uri[i + 2]) >= 0) {
+      path += static_cast<char>(HexDigit(uri[i + 1]) * 16 + HexDigit(uri[i + 2]));
       i += 2;
     } else {
       path += uri[i];
     }
   }
+  if (path.find('\0') != std::string::npos) return std::nullopt;
   return path;
+}
+
+// Where a document's text ends.
+Position EndOf(std::string_view text, Encoding encoding) {
+  std::size_t lastLine = text.rfind('\n') + 1;  // 0 where there is no line end
+  std::int64_t lines = std::count(text.begin(), text.end(), '\n');
+  Positions positions(text, encoding);
+  return positions.Of(lines + 1, static_cast<std::int64_t>(utf8::Count(text.substr(lastLine))) + 1);
 }
 
 }  // namespace
@@ -130,6 +144,14 @@ struct Sent {
     std::string text;
   };
   std::vector<Change> changes;
+
+  // Whether a place is on the diagnostic: within its range, or where the
+  // range is empty, at it or after it on its line.
+  [[nodiscard]] bool Covers(Position at) const {
+    if (Before(at, from)) return false;
+    if (from.line == to.line && from.character == to.character) return at.line == from.line;
+    return Before(at, to);
+  }
 };
 
 struct Document {
@@ -141,259 +163,359 @@ struct Document {
 
 struct Server::State {
   std::function<void(const std::string&)> send, log;
+  const cli::Settings& settings;
   bool initialized = false, shuttingDown = false;
   Encoding encoding = Encoding::Utf16;
   std::map<std::string, Document, std::less<>> documents;
-  std::unique_ptr<cli::Configs> configs = std::make_unique<cli::Configs>(std::nullopt, false);
+  cli::Configs configs{settings.config, settings.noConfig};
+  // Each baseline as it was read (null where it could not be), by path.
+  std::map<std::string, std::shared_ptr<const cli::Baseline>, std::less<>> baselines;
 
-  void Reply(const json& id, json result) const {
-    send(json{{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}}.dump(
-        -1, ' ', false, json::error_handler_t::replace));
+  State(const cli::Settings& settings, std::function<void(const std::string&)> send,
+        std::function<void(const std::string&)> log)
+      : send(std::move(send)), log(std::move(log)), settings(settings) {}
+
+  void Send(json message) const {
+    message["jsonrpc"] = "2.0";
+    send(message.dump(-1, ' ', false, json::error_handler_t::replace));
   }
-  void Error(const json& id, int code, const std::string& message) const {
-    send(json{{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}}
-             .dump(-1, ' ', false, json::error_handler_t::replace));
+  void Reply(const json& id, json result) const {
+    json message;
+    message["id"] = id;
+    message["result"] = std::move(result);
+    Send(std::move(message));
+  }
+  void Error(const json& id, int code, const std::string& text) const {
+    json message;
+    message["id"] = id;
+    message["error"]["code"] = code;
+    message["error"]["message"] = text;
+    Send(std::move(message));
   }
   void Notify(const std::string& method, json params) const {
-    send(json{{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}}.dump(
-        -1, ' ', false, json::error_handler_t::replace));
+    json message;
+    message["method"] = method;
+    message["params"] = std::move(params);
+    Send(std::move(message));
   }
-  // Logs to the client and to standard error.
+  // Logs to standard error, and to the client once it can be told.
   void Log(const std::string& text) const {
     log("quiz-check: " + text);
-    if (initialized) Notify("window/logMessage", {{"type", 2}, {"message", text}});
+    if (!initialized) return;
+    json params;
+    params["type"] = 2;  // a warning
+    params["message"] = text;
+    Notify("window/logMessage", std::move(params));
+  }
+  void Publish(const std::string& uri, json diagnostics, std::optional<std::int64_t> version) {
+    json params;
+    params["uri"] = uri;
+    params["diagnostics"] = std::move(diagnostics);
+    if (version) params["version"] = *version;
+    Notify("textDocument/publishDiagnostics", std::move(params));
   }
 
+  // Handles a method with its parameters (a document's text is taken from
+  // them, not copied): the result, null for a notification; nullopt where
+  // the server has no such method.
+  std::optional<json> Handle(const std::string& method, json& params, bool request);
   json Initialize(const json& params);
-  void Open(const json& params);
-  void Change(const json& params);
+  void Open(json& params);
+  void Change(json& params);
   void Close(const json& params);
   json CodeActions(const json& params);
   json Hover(const json& params);
-  void Check(const std::string& uri, Document& document) const;
-  // The settings a document is checked with: those of its file's nearest
-  // configuration, where it is a file.
-  cli::FileSettings SettingsOf(const std::string& uri) const;
+  void Check(const std::string& uri, Document& document);
+  // A document, checked if it changed since it was; null if it is not open.
+  Document* Checked(const std::string& uri);
+
+  // What a document is checked with: its file's configuration, where it is
+  // a file, under the command line's choices; and the baseline (a copy, to
+  // keep back each entry once), if one applies, with the document's name in
+  // it.
+  struct Applied {
+    cli::FileSettings settings;
+    std::optional<cli::Baseline> baseline;
+    std::string entryName;
+  };
+  Applied SettingsOf(const std::string& uri);
+  std::shared_ptr<const cli::Baseline> BaselineAt(const std::string& path);
 };
 
 json Server::State::Initialize(const json& params) {
   initialized = true;
   // UTF-8 where the client takes it, then code points; UTF-16 otherwise.
-  encoding = Encoding::Utf16;
-  const json* general = nullptr;
-  if (params.contains("capabilities") && params["capabilities"].contains("general")) {
-    general = &params["capabilities"]["general"];
-  }
-  if (general && general->contains("positionEncodings") &&
-      (*general)["positionEncodings"].is_array()) {
-    const json& offered = (*general)["positionEncodings"];
-    auto offers = [&](std::string_view name) {
-      return std::any_of(offered.begin(), offered.end(), [&](const json& e) {
-        return e.is_string() && e.get<std::string>() == name;
-      });
-    };
-    if (offers("utf-8")) {
-      encoding = Encoding::Utf8;
-    } else if (offers("utf-32")) {
-      encoding = Encoding::Utf32;
-    }
-  }
+  const json* offered =
+      Member(Member(Member(&params, "capabilities"), "general"), "positionEncodings");
+  auto offers = [&](std::string_view name) {
+    return offered != nullptr && offered->is_array() &&
+           std::any_of(offered->begin(), offered->end(), [&](const json& e) {
+             return e.is_string() && e.get<std::string>() == name;
+           });
+  };
+  encoding = offers("utf-8")    ? Encoding::Utf8
+             : offers("utf-32") ? Encoding::Utf32
+                                : Encoding::Utf16;
   static constexpr const char* Names[] = {"utf-8", "utf-16", "utf-32"};
-  return {{"capabilities",
-           {{"positionEncoding", Names[static_cast<std::size_t>(encoding)]},
-            {"textDocumentSync", {{"openClose", true}, {"change", 2}, {"save", true}}},
-            {"codeActionProvider", {{"codeActionKinds", {"quickfix", "source.fixAll.quiz-check"}}}},
-            {"hoverProvider", true}}},
-          {"serverInfo", {{"name", "quiz-check"}, {"version", QUIZ_VERSION}}}};
+  json result;
+  json& capabilities = result["capabilities"];
+  capabilities["positionEncoding"] = Names[static_cast<std::size_t>(encoding)];
+  capabilities["textDocumentSync"]["openClose"] = true;
+  capabilities["textDocumentSync"]["change"] = 2;  // a change's ranges
+  capabilities["textDocumentSync"]["save"] = true;
+  json& kinds = capabilities["codeActionProvider"]["codeActionKinds"];
+  kinds.push_back("quickfix");
+  kinds.push_back(FixAll);
+  capabilities["hoverProvider"] = true;
+  result["serverInfo"]["name"] = "quiz-check";
+  result["serverInfo"]["version"] = QUIZ_VERSION;
+  return result;
 }
 
-void Server::State::Open(const json& params) {
-  const json& td = params.at("textDocument");
-  std::string uri = td.at("uri").get<std::string>();
-  std::string language = td.value("languageId", "");
-  if (!IsProblemFile(uri, language)) return;
+void Server::State::Open(json& params) {
+  json& opened = params.at("textDocument");
+  std::string uri = opened.at("uri").get<std::string>();
+  const json* language = Member(&opened, "languageId");
+  if (!IsProblemFile(uri, language && language->is_string() ? language->get<std::string>() : "")) {
+    return;
+  }
+  std::string text = std::move(opened.at("text").get_ref<std::string&>());
   Document& document = documents[uri];
-  document.text = td.at("text").get<std::string>();
-  document.version = td.contains("version") && td["version"].is_number_integer()
-                         ? std::optional(td["version"].get<std::int64_t>())
-                         : std::nullopt;
+  document.text = std::move(text);
+  document.version = VersionOf(opened);
   document.changed = true;
 }
 
-void Server::State::Change(const json& params) {
-  std::string uri = params.at("textDocument").at("uri").get<std::string>();
+void Server::State::Change(json& params) {
+  std::string uri = UriOf(params);
   auto found = documents.find(uri);
   if (found == documents.end()) {
     Log("a change to " + uri + ", which is not open, is ignored");
     return;
   }
   Document& document = found->second;
-  for (const json& change : params.at("contentChanges")) {
-    std::string text = change.at("text").get<std::string>();
-    if (!change.contains("range")) {
+  for (json& change : params.at("contentChanges")) {
+    std::string text = std::move(change.at("text").get_ref<std::string&>());
+    const json* range = Member(&change, "range");
+    if (range == nullptr) {
       document.text = std::move(text);
       continue;
     }
-    const json& range = change["range"];
-    std::size_t from = OffsetOf(document.text, PositionIn(range.at("start")), encoding);
-    std::size_t to = OffsetOf(document.text, PositionIn(range.at("end")), encoding);
+    std::size_t from = OffsetOf(document.text, PositionIn(range->at("start")), encoding);
+    std::size_t to = OffsetOf(document.text, PositionIn(range->at("end")), encoding);
     if (to < from) std::swap(from, to);
     document.text.replace(from, to - from, text);
   }
-  const json& changed = params["textDocument"];
-  document.version = changed.contains("version") && changed["version"].is_number_integer()
-                         ? std::optional(changed["version"].get<std::int64_t>())
-                         : std::nullopt;
+  document.version = VersionOf(params["textDocument"]);
   document.changed = true;
 }
 
 void Server::State::Close(const json& params) {
-  std::string uri = params.at("textDocument").at("uri").get<std::string>();
+  std::string uri = UriOf(params);
   if (documents.erase(uri) == 0) return;
-  Notify("textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", json::array()}});
+  Publish(uri, json::array(), std::nullopt);
 }
 
-cli::FileSettings Server::State::SettingsOf(const std::string& uri) const {
+std::shared_ptr<const cli::Baseline> Server::State::BaselineAt(const std::string& path) {
+  auto known = baselines.find(path);
+  if (known != baselines.end()) return known->second;
+  std::string error;
+  std::optional<cli::Baseline> read = cli::Baseline::Read(path, cli::FolderOf(path), error);
+  if (!read) Log(error + "; checking without it");
+  auto baseline = read ? std::make_shared<const cli::Baseline>(std::move(*read)) : nullptr;
+  baselines.emplace(path, baseline);
+  return baseline;
+}
+
+Server::State::Applied Server::State::SettingsOf(const std::string& uri) {
+  Applied applied;
   std::optional<std::string> path = PathOf(uri);
-  if (!path) return cli::Apply({}, nullptr, "");
+  if (!path) {
+    applied.settings = cli::Apply(settings.choices, nullptr, "");
+    return applied;
+  }
   std::string folder = cli::FolderOf(*path);
   std::string at = folder + path->substr(path->rfind('/') + 1);
   std::string error;
-  std::shared_ptr<const cli::Config> config = configs->For(folder, error);
+  std::shared_ptr<const cli::Config> config = configs.For(folder, error);
   if (!error.empty()) Log(error + "; checking " + uri + " without it");
-  return cli::Apply({}, config, at);
+  applied.settings = cli::Apply(settings.choices, config, at);
+  if (std::optional<std::string> named = cli::BaselineFor(settings.baseline, config)) {
+    if (std::shared_ptr<const cli::Baseline> baseline = BaselineAt(*named)) {
+      applied.baseline = *baseline;
+      applied.entryName = baseline->EntryName(at);
+    }
+  }
+  return applied;
 }
 
-void Server::State::Check(const std::string& uri, Document& document) const {
+void Server::State::Check(const std::string& uri, Document& document) {
   document.changed = false;
   document.sent.clear();
-  cli::FileSettings settings = SettingsOf(uri);
+  Applied applied = SettingsOf(uri);
   Positions positions(document.text, encoding);
-  TextReader reader(document.text);
+  platform::HeldText reader(document.text, uri);
   json diagnostics = json::array();
   std::size_t more = 0;
-  check::Check(
-      reader,
-      [&](const check::Finding& f) {
-        if (!settings.reported.Has(f.rule)) return;
-        // A note says more of the diagnostic before it.
-        if (f.severity == check::Severity::Note && !diagnostics.empty() && f.line > 0 &&
-            document.sent.back().rule == f.rule) {
-          Position from = positions.Of(f.line, f.column);
-          Position to = positions.Of(f.end.line, f.end.column);
-          diagnostics.back()["relatedInformation"] = json::array(
-              {{{"location", {{"uri", uri}, {"range", Range(from, to)}}}, {"message", f.text}}});
-          return;
-        }
-        if (diagnostics.size() == MostDiagnostics) {
-          ++more;
-          return;
-        }
-        Sent sent{f.rule, positions.Of(f.line, f.column), {}, {}};
-        sent.to = f.line > 0 ? positions.Of(f.end.line, f.end.column) : sent.from;
-        for (const check::Edit& e : f.fix.edits) {
-          sent.changes.push_back({positions.Of(e.from.line, e.from.column),
-                                  positions.Of(e.to.line, e.to.column), e.text});
-        }
-        static constexpr int Severities[] = {1, 2, 3};
-        diagnostics.push_back({{"range", Range(sent.from, sent.to)},
-                               {"severity", Severities[static_cast<std::size_t>(f.severity)]},
-                               {"code", check::InfoOf(f.rule).name},
-                               {"source", "quiz-check"},
-                               {"message", f.text}});
-        document.sent.push_back(std::move(sent));
-      },
-      {}, {.ends = true});
+  auto diagnose = [&](const check::Finding& f) {
+    if (!applied.settings.reported.Has(f.rule)) return;
+    if (applied.baseline && f.severity == check::Severity::Warning &&
+        applied.baseline->Keeps(applied.entryName, f)) {
+      return;
+    }
+    // A note says more of the diagnostic before it.
+    if (f.severity == check::Severity::Note && f.line > 0 && !document.sent.empty() &&
+        document.sent.back().rule == f.rule) {
+      json related;
+      related["location"]["uri"] = uri;
+      related["location"]["range"] =
+          Range(positions.Of(f.line, f.column), positions.Of(f.end.line, f.end.column));
+      related["message"] = f.text;
+      diagnostics.back()["relatedInformation"].push_back(std::move(related));
+      return;
+    }
+    if (diagnostics.size() == MostDiagnostics) {
+      ++more;
+      return;
+    }
+    Sent sent{f.rule, positions.Of(f.line, f.column), {}, {}};
+    sent.to = f.line > 0 ? positions.Of(f.end.line, f.end.column) : sent.from;
+    for (const check::Edit& e : f.fix.edits) {
+      sent.changes.push_back(
+          {positions.Of(e.from.line, e.from.column), positions.Of(e.to.line, e.to.column), e.text});
+    }
+    static constexpr int Severities[] = {1, 2, 3};  // error, warning, information
+    json diagnostic;
+    diagnostic["range"] = Range(sent.from, sent.to);
+    diagnostic["severity"] = Severities[static_cast<std::size_t>(f.severity)];
+    diagnostic["code"] = check::InfoOf(f.rule).name;
+    diagnostic["source"] = "quiz-check";
+    diagnostic["message"] = f.text;
+    diagnostics.push_back(std::move(diagnostic));
+    document.sent.push_back(std::move(sent));
+  };
+  check::Check(reader, diagnose, {}, {.ends = true});
   if (more > 0) {
     Log(uri + ": " + std::to_string(more) + " more findings than the " +
         std::to_string(MostDiagnostics) + " shown");
   }
-  json params = {{"uri", uri}, {"diagnostics", std::move(diagnostics)}};
-  if (document.version) params["version"] = *document.version;
-  Notify("textDocument/publishDiagnostics", std::move(params));
+  Publish(uri, std::move(diagnostics), document.version);
+}
+
+Document* Server::State::Checked(const std::string& uri) {
+  auto found = documents.find(uri);
+  if (found == documents.end()) return nullptr;
+  if (found->second.changed) Check(uri, found->second);
+  return &found->second;
 }
 
 json Server::State::CodeActions(const json& params) {
-  std::string uri = params.at("textDocument").at("uri").get<std::string>();
-  auto found = documents.find(uri);
-  json actions = json::array();
-  if (found == documents.end()) return actions;
-  Document& document = found->second;
-  if (document.changed) Check(uri, document);
+  std::string uri = UriOf(params);
   Position from = PositionIn(params.at("range").at("start"));
   Position to = PositionIn(params["range"].at("end"));
-  // What the client asks for: a kind, or one it starts.
+  // The kinds the client asks for; an action is wanted where its kind is
+  // one of them or starts with one and a dot.
   std::vector<std::string> only;
-  if (params.contains("context") && params["context"].contains("only")) {
-    for (const json& kind : params["context"]["only"]) only.push_back(kind.get<std::string>());
+  if (const json* kinds = Member(Member(&params, "context"), "only")) {
+    for (const json& kind : *kinds) only.push_back(kind.get<std::string>());
   }
   auto wanted = [&](std::string_view kind) {
     return only.empty() || std::any_of(only.begin(), only.end(), [&](const std::string& k) {
              return kind == k || kind.starts_with(k + ".");
            });
   };
+  json actions = json::array();
+  Document* document = Checked(uri);
+  if (document == nullptr) return actions;
   if (wanted("quickfix")) {
-    for (const Sent& s : document.sent) {
+    for (const Sent& s : document->sent) {
       if (s.changes.empty() || Before(to, s.from) || Before(s.to, from)) continue;
-      json edits = json::array();
+      const check::RuleInfo& info = check::InfoOf(s.rule);
+      json action;
+      action["title"] = "Fix: " + std::string(info.summary);
+      action["kind"] = "quickfix";
+      json diagnostic;
+      diagnostic["range"] = Range(s.from, s.to);
+      diagnostic["code"] = info.name;
+      diagnostic["source"] = "quiz-check";
+      action["diagnostics"].push_back(std::move(diagnostic));
+      json& edits = action["edit"]["changes"][uri];
       for (const Sent::Change& c : s.changes) {
-        edits.push_back({{"range", Range(c.from, c.to)}, {"newText", c.text}});
+        json edit;
+        edit["range"] = Range(c.from, c.to);
+        edit["newText"] = c.text;
+        edits.push_back(std::move(edit));
       }
-      actions.push_back({{"title", "Fix: " + std::string(check::InfoOf(s.rule).summary)},
-                         {"kind", "quickfix"},
-                         {"diagnostics", json::array({{{"range", Range(s.from, s.to)},
-                                                       {"code", check::InfoOf(s.rule).name},
-                                                       {"source", "quiz-check"}}})},
-                         {"edit", {{"changes", {{uri, std::move(edits)}}}}}});
+      actions.push_back(std::move(action));
     }
   }
-  if (wanted("source.fixAll.quiz-check")) {
+  if (wanted(FixAll)) {
     // What --fix would write, as one edit of the whole document.
-    TextReader reader(document.text);
-    StringOutput fixed;
-    cli::FileSettings settings = SettingsOf(uri);
-    if (fix::FixText(reader, settings.reported, fixed).outcome == fix::Fixed::Outcome::Changed) {
-      std::int64_t lines = std::count(document.text.begin(), document.text.end(), '\n');
-      Positions positions(document.text, encoding);
-      std::string_view last(document.text);
-      last.remove_prefix(last.rfind('\n') == std::string_view::npos ? 0 : last.rfind('\n') + 1);
-      Position end = positions.Of(lines + 1, static_cast<std::int64_t>(utf8::Count(last)) + 1);
-      actions.push_back(
-          {{"title", "Fix all that quiz-check --fix fixes"},
-           {"kind", "source.fixAll.quiz-check"},
-           {"edit",
-            {{"changes",
-              {{uri, json::array({{{"range", Range({0, 0}, end)}, {"newText", fixed.text}}})}}}}}});
+    platform::HeldText reader(document->text, uri);
+    fix::TextOutput fixed;
+    if (fix::FixText(reader, SettingsOf(uri).settings.reported, fixed).outcome ==
+        fix::Fixed::Outcome::Changed) {
+      json edit;
+      edit["range"] = Range({0, 0}, EndOf(document->text, encoding));
+      edit["newText"] = std::move(fixed.text);
+      json action;
+      action["title"] = "Fix all that quiz-check --fix fixes";
+      action["kind"] = FixAll;
+      action["edit"]["changes"][uri].push_back(std::move(edit));
+      actions.push_back(std::move(action));
     }
   }
   return actions;
 }
 
 json Server::State::Hover(const json& params) {
-  std::string uri = params.at("textDocument").at("uri").get<std::string>();
-  auto found = documents.find(uri);
-  if (found == documents.end()) return nullptr;
-  Document& document = found->second;
-  if (document.changed) Check(uri, document);
+  std::string uri = UriOf(params);
   Position at = PositionIn(params.at("position"));
-  for (const Sent& s : document.sent) {
-    bool inside = !Before(at, s.from) && (Before(at, s.to) || (s.from.line == s.to.line &&
-                                                               s.from.character == s.to.character &&
-                                                               at.line == s.from.line));
-    if (!inside) continue;
-    return {
-        {"contents", {{"kind", "plaintext"}, {"value", check::Explanation(check::InfoOf(s.rule))}}},
-        {"range", Range(s.from, s.to)}};
+  Document* document = Checked(uri);
+  if (document == nullptr) return nullptr;
+  for (const Sent& s : document->sent) {
+    if (!s.Covers(at)) continue;
+    json hover;
+    hover["contents"]["kind"] = "plaintext";
+    hover["contents"]["value"] = check::Explanation(check::InfoOf(s.rule));
+    hover["range"] = Range(s.from, s.to);
+    return hover;
   }
   return nullptr;
 }
 
-Server::Server(std::function<void(const std::string&)> send,
-               std::function<void(const std::string&)> log)
-    : state(std::make_unique<State>()) {
-  state->send = std::move(send);
-  state->log = std::move(log);
+std::optional<json> Server::State::Handle(const std::string& method, json& params, bool request) {
+  if (method == "initialize") return Initialize(params);
+  if (method == "shutdown") {
+    shuttingDown = true;
+  } else if (method == "textDocument/didOpen") {
+    Open(params);
+  } else if (method == "textDocument/didChange") {
+    Change(params);
+  } else if (method == "textDocument/didSave") {
+    auto found = documents.find(UriOf(params));
+    if (found != documents.end()) found->second.changed = true;
+  } else if (method == "textDocument/didClose") {
+    Close(params);
+  } else if (method == "workspace/didChangeWatchedFiles") {
+    // A configuration or a baseline may have changed: each is read again,
+    // and every document checked again.
+    configs = cli::Configs(settings.config, settings.noConfig);
+    baselines.clear();
+    for (auto& [uri, document] : documents) document.changed = true;
+  } else if (method == "textDocument/codeAction" && request) {
+    return CodeActions(params);
+  } else if (method == "textDocument/hover" && request) {
+    return Hover(params);
+  } else if (request) {
+    return std::nullopt;
+  }
+  return nullptr;
 }
+
+Server::Server(const cli::Settings& settings, std::function<void(const std::string&)> send,
+               std::function<void(const std::string&)> log)
+    : state(std::make_unique<State>(settings, std::move(send), std::move(log))) {}
 
 Server::~Server() = default;
 
@@ -406,69 +528,53 @@ void Server::Handle(std::string_view body) {
   State& s = *state;
   json message = json::parse(body, nullptr, false);
   if (message.is_discarded()) {
-    s.log("quiz-check: a message that is not JSON");
-    s.Error(nullptr, ParseError, "the message is not JSON");
+    Fault("a message that is not JSON");
     return;
   }
-  if (!message.is_object() || !message.contains("method") || !message["method"].is_string()) {
-    // A response to a request of ours (there are none) or no message at all.
-    if (message.is_object() && (message.contains("result") || message.contains("error"))) return;
-    s.Error(message.is_object() && message.contains("id") ? message["id"] : json(), InvalidRequest,
-            "a message without a method");
+  const json* method = Member(&message, "method");
+  if (method == nullptr || !method->is_string()) {
+    // A response (the server asks nothing, so none is awaited), or no
+    // message at all.
+    if (Member(&message, "result") || Member(&message, "error")) return;
+    const json* id = Member(&message, "id");
+    s.Error(id ? *id : json(), InvalidRequest, "a message without a method");
     return;
   }
-  std::string method = message["method"].get<std::string>();
-  bool request = message.contains("id");
-  json id = request ? message["id"] : json();
-  json params = message.contains("params") ? message["params"] : json::object();
-  if (method == "exit") {
+  std::string name = method->get<std::string>();
+  const json* id = Member(&message, "id");
+  if (name == "exit") {
     exitStatus = s.shuttingDown ? 0 : 1;
     return;
   }
-  if (!s.initialized && method != "initialize") {
-    if (request) s.Error(id, ServerNotInitialized, "the server is not initialized yet");
+  // What cannot be done now: a request is answered so, a notification
+  // dropped.
+  std::optional<std::pair<int, const char*>> refused;
+  if (!s.initialized && name != "initialize") {
+    refused = {ServerNotInitialized, "the server is not initialized yet"};
+  } else if (s.shuttingDown) {
+    refused = {InvalidRequest, "the server is shutting down"};
+  } else if (s.initialized && name == "initialize") {
+    refused = {InvalidRequest, "the server is initialized already"};
+  }
+  if (refused) {
+    if (id) s.Error(*id, refused->first, refused->second);
     return;
   }
-  if (s.shuttingDown) {
-    if (request) s.Error(id, InvalidRequest, "the server is shutting down");
-    return;
-  }
+  json params = message.contains("params") ? std::move(message["params"]) : json::object();
   try {
-    if (method == "initialize") {
-      if (s.initialized) {
-        s.Error(id, InvalidRequest, "the server is initialized already");
-      } else {
-        s.Reply(id, s.Initialize(params));
-      }
-    } else if (method == "shutdown") {
-      s.shuttingDown = true;
-      s.Reply(id, nullptr);
-    } else if (method == "textDocument/didOpen") {
-      s.Open(params);
-    } else if (method == "textDocument/didChange") {
-      s.Change(params);
-    } else if (method == "textDocument/didSave") {
-      auto found = s.documents.find(params.at("textDocument").at("uri").get<std::string>());
-      if (found != s.documents.end()) found->second.changed = true;
-    } else if (method == "textDocument/didClose") {
-      s.Close(params);
-    } else if (method == "workspace/didChangeWatchedFiles") {
-      // A configuration may have changed: every file is read again.
-      s.configs = std::make_unique<cli::Configs>(std::nullopt, false);
-      for (auto& [uri, document] : s.documents) document.changed = true;
-    } else if (method == "textDocument/codeAction" && request) {
-      s.Reply(id, s.CodeActions(params));
-    } else if (method == "textDocument/hover" && request) {
-      s.Reply(id, s.Hover(params));
-    } else if (request) {
-      s.Error(id, MethodNotFound, "no method " + method);
+    std::optional<json> result = s.Handle(name, params, id != nullptr);
+    if (!id) return;
+    if (result) {
+      s.Reply(*id, std::move(*result));
+    } else {
+      s.Error(*id, MethodNotFound, "no method " + name);
     }
   } catch (const json::exception& e) {
-    if (request) {
-      s.Error(id, InvalidParams,
-              std::string("the parameters are not as ") + method + " takes: " + e.what());
+    std::string why = "the parameters are not as " + name + " takes: " + e.what();
+    if (id) {
+      s.Error(*id, InvalidParams, why);
     } else {
-      s.Log(std::string("the parameters are not as ") + method + " takes: " + e.what());
+      s.Log(why);
     }
   }
 }
@@ -479,12 +585,12 @@ void Server::CheckChanged() {
   }
 }
 
-int Serve(platform::Reader& in, platform::Writer& out, platform::Writer& err, int inFd) {
+int Serve(const cli::Settings& settings, platform::Reader& in, platform::Writer& out,
+          platform::Writer& err, int inFd) {
   bool outputFailed = false;
   Server server(
-      [&](const std::string& body) {
-        if (!outputFailed && out.Write(Framed(body))) outputFailed = true;
-      },
+      settings,
+      [&](const std::string& body) { outputFailed = outputFailed || out.Write(Framed(body)); },
       [&](const std::string& text) { (void)err.Write(text + "\n"); });
   MessageReader reader(in);
   std::string body, fault;
@@ -493,12 +599,12 @@ int Serve(platform::Reader& in, platform::Writer& out, platform::Writer& err, in
     if (got == MessageReader::Got::End) return 1;  // no exit asked for
     if (got == MessageReader::Got::Fault) {
       server.Fault(fault);
-      if (reader.HasMore()) continue;
     } else {
       server.Handle(body);
     }
     if (std::optional<int> status = server.ExitStatus()) return *status;
     if (outputFailed) return 1;
+    // Changes are checked once the client has sent what it had to send.
     if (reader.HasMore()) continue;
     pollfd p{inFd, POLLIN, 0};
     if (inFd >= 0 && poll(&p, 1, QuietMs) > 0) continue;

@@ -5,27 +5,25 @@
 // configuration files; quick fixes for the findings that carry one, a fix
 // of all of them, and each rule's explanation on hover.
 
-#include <cstddef>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "check/finding.h"
-#include "check_cli/config.h"
-#include "lsp/positions.h"
+#include "check_cli/command_line.h"
 #include "platform/io.h"
 
 namespace lsp {
 
 class Server {
  public:
-  // send takes each message's body, to be framed and written; log takes
-  // what is logged beside the protocol (standard error).
-  Server(std::function<void(const std::string&)> send, std::function<void(const std::string&)> log);
+  // Checks with the command line's settings (its rules, its configuration
+  // file or none, its baseline), which must outlive the server. send takes
+  // each message's body, to be framed and written; log takes what is
+  // logged beside the protocol (standard error).
+  Server(const cli::Settings& settings, std::function<void(const std::string&)> send,
+         std::function<void(const std::string&)> log);
   ~Server();
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
@@ -51,7 +49,7 @@ class Server {
 
 // Serves the protocol over in and out until the client asks it to exit or
 // the input ends; returns the exit status.
-[[nodiscard]] int Serve(platform::Reader& in, platform::Writer& out, platform::Writer& err,
-                        int inFd);
+[[nodiscard]] int Serve(const cli::Settings& settings, platform::Reader& in, platform::Writer& out,
+                        platform::Writer& err, int inFd);
 
 }  // namespace lsp

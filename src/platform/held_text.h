@@ -1,8 +1,8 @@
 #pragma once
 
-// A stream's whole text held in memory, and read there, in order or at
-// offsets: for a stream that cannot be read at offsets (a pipe) but must be
-// read twice.
+// A text in memory read as a stream, in order or at offsets: a stream that
+// cannot be read at offsets (a pipe) but must be read twice, held whole; or
+// a document an editor holds. The text must outlive the reader.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +18,7 @@ namespace platform {
 
 class HeldText final : public Reader {
  public:
-  HeldText(std::string text, std::string name) : text(std::move(text)), name(std::move(name)) {}
+  HeldText(std::string_view text, std::string name) : text(text), name(std::move(name)) {}
   // Reads the whole of stream into into; the failure's text when it cannot.
   [[nodiscard]] static std::optional<std::string> ReadAll(Reader& stream, std::string& into);
 
@@ -30,7 +30,7 @@ class HeldText final : public Reader {
   [[nodiscard]] std::string_view Name() const override { return name; }
 
  private:
-  std::string text;
+  std::string_view text;
   std::string name;
   std::size_t position = 0;
 };

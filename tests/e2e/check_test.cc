@@ -357,6 +357,13 @@ TEST_F(CheckProgram, ListsAndExplainsItsRulesAndRejectsAnUnknownOne) {
        "quiz-check: --write-baseline records findings, and mends nothing: give it without "
        "--diff\n" +
            Usage},
+      {{"--lsp", "f.csv"},
+       "quiz-check: --lsp checks the documents an editor sends it: give it no file\n" + Usage},
+      {{"--fix", "--lsp"},
+       "quiz-check: --lsp offers each fix to the editor: give it without --fix\n" + Usage},
+      {{"--lsp", "--write-baseline", "b"},
+       "quiz-check: --lsp shows findings, and records none: give it without --write-baseline\n" +
+           Usage},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));

@@ -15,6 +15,7 @@
 #include "check/check.h"
 #include "check/traps.h"
 #include "fix/fix.h"
+#include "fix/output.h"
 #include "platform/held_text.h"
 #include "problem/load.h"
 
@@ -22,20 +23,10 @@ namespace check::promise {
 
 using platform::HeldText;
 
-// A fixed file as a whole text.
-struct WholeText final : fix::Output {
-  void Same(std::string_view bytes) override { text.append(bytes); }
-  void Changed(std::string_view before, std::string_view after) override {
-    (void)before;
-    text.append(after);
-  }
-  std::string text;
-};
-
 // The mend of file: nullopt where nothing changes or the file is refused.
 inline std::optional<std::string> FixOf(const std::string& file) {
   HeldText held(file, "f.csv");
-  WholeText mended;
+  fix::TextOutput mended;
   if (fix::FixText(held, RuleSet(), mended).outcome != fix::Fixed::Outcome::Changed) {
     return std::nullopt;
   }

@@ -42,7 +42,7 @@ MessageReader::Got MessageReader::Next(std::string& body, std::string& fault) {
     if (!Fill(fault)) {
       if (fault.empty() && start < buffer.size()) fault = "the input ends inside a header";
       start = buffer.size();
-      return fault.empty() ? Got::End : Got::Fault;
+      return Got::End;
     }
   }
   std::string_view header(buffer.data() + start, end - start);
@@ -83,7 +83,7 @@ MessageReader::Got MessageReader::Next(std::string& body, std::string& fault) {
     if (left == 0) break;
     if (!Fill(fault)) {
       if (fault.empty()) fault = "the input ends inside a message's body";
-      return Got::Fault;
+      return Got::End;
     }
   }
   if (!kept) {

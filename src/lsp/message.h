@@ -24,7 +24,8 @@ class MessageReader {
   // The next message's body; or a fault of the framing (a header without a
   // length, a length that is no number or too large), told in fault, after
   // which reading goes on after that header and its body; or the end of the
-  // stream, or a failure to read it (told in fault too).
+  // stream, where fault tells a failure to read it or a message it cut
+  // short.
   [[nodiscard]] Got Next(std::string& body, std::string& fault);
 
   // Whether bytes of another message are read already.

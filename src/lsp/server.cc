@@ -87,8 +87,8 @@ std::optional<std::int64_t> VersionOf(const json& document) {
 
 // Whether a document is a problem file: the client says it is CSV, or its
 // name ends in .csv, in any case.
-bool IsProblemFile(std::string_view uri, std::string_view language) {
-  if (language == "csv") return true;
+bool IsProblemFile(std::string_view uri, bool saidCsv) {
+  if (saidCsv) return true;
   if (uri.size() < 4) return false;
   std::string end(uri.substr(uri.size() - 4));
   std::transform(end.begin(), end.end(), end.begin(),
@@ -198,10 +198,10 @@ struct Server::State {
     message["params"] = std::move(params);
     Send(std::move(message));
   }
-  // Logs to standard error, and to the client once it can be told.
+  // Logs to standard error and to the client (which has initialized the
+  // server: nothing else is handled before).
   void Log(const std::string& text) const {
     log("quiz-check: " + text);
-    if (!initialized) return;
     json params;
     params["type"] = 2;  // a warning
     params["message"] = text;
@@ -247,11 +247,9 @@ json Server::State::Initialize(const json& params) {
   // UTF-8 where the client takes it, then code points; UTF-16 otherwise.
   const json* offered =
       Member(Member(Member(&params, "capabilities"), "general"), "positionEncodings");
-  auto offers = [&](std::string_view name) {
+  auto offers = [&](const char* name) {
     return offered != nullptr && offered->is_array() &&
-           std::any_of(offered->begin(), offered->end(), [&](const json& e) {
-             return e.is_string() && e.get<std::string>() == name;
-           });
+           std::find(offered->begin(), offered->end(), name) != offered->end();
   };
   encoding = offers("utf-8")    ? Encoding::Utf8
              : offers("utf-32") ? Encoding::Utf32
@@ -276,9 +274,7 @@ void Server::State::Open(json& params) {
   json& opened = params.at("textDocument");
   std::string uri = opened.at("uri").get<std::string>();
   const json* language = Member(&opened, "languageId");
-  if (!IsProblemFile(uri, language && language->is_string() ? language->get<std::string>() : "")) {
-    return;
-  }
+  if (!IsProblemFile(uri, language != nullptr && *language == "csv")) return;
   std::string text = std::move(opened.at("text").get_ref<std::string&>());
   Document& document = documents[uri];
   document.text = std::move(text);
@@ -379,7 +375,7 @@ void Server::State::Check(const std::string& uri, Document& document) {
       return;
     }
     Sent sent{f.rule, positions.Of(f.line, f.column), {}, {}};
-    sent.to = f.line > 0 ? positions.Of(f.end.line, f.end.column) : sent.from;
+    sent.to = positions.Of(f.end.line, f.end.column);
     for (const check::Edit& e : f.fix.edits) {
       sent.changes.push_back(
           {positions.Of(e.from.line, e.from.column), positions.Of(e.to.line, e.to.column), e.text});
@@ -420,8 +416,8 @@ json Server::State::CodeActions(const json& params) {
     for (const json& kind : *kinds) only.push_back(kind.get<std::string>());
   }
   auto wanted = [&](std::string_view kind) {
-    return only.empty() || std::any_of(only.begin(), only.end(), [&](const std::string& k) {
-             return kind == k || kind.starts_with(k + ".");
+    return only.empty() || std::any_of(only.begin(), only.end(), [&](std::string_view k) {
+             return kind.starts_with(k) && (kind.size() == k.size() || kind[k.size()] == '.');
            });
   };
   json actions = json::array();
@@ -590,13 +586,20 @@ int Serve(const cli::Settings& settings, platform::Reader& in, platform::Writer&
   bool outputFailed = false;
   Server server(
       settings,
-      [&](const std::string& body) { outputFailed = outputFailed || out.Write(Framed(body)); },
+      [&](const std::string& body) {
+        if (outputFailed) return;
+        std::string framed = Framed(body);
+        outputFailed = out.Write(framed).has_value();
+      },
       [&](const std::string& text) { (void)err.Write(text + "\n"); });
   MessageReader reader(in);
   std::string body, fault;
   for (;;) {
     MessageReader::Got got = reader.Next(body, fault);
-    if (got == MessageReader::Got::End) return 1;  // no exit asked for
+    if (got == MessageReader::Got::End) {
+      if (!fault.empty()) (void)err.Write("quiz-check: " + fault + "\n");
+      return 1;  // no exit asked for
+    }
     if (got == MessageReader::Got::Fault) {
       server.Fault(fault);
     } else {

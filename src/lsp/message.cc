@@ -9,6 +9,9 @@ namespace lsp {
 namespace {
 
 constexpr std::size_t Block = std::size_t{1} << 16;
+// A header longer than this is none: it is dropped as it comes, but for
+// its last bytes, and told as a fault once its end is found.
+constexpr std::size_t MostHeader = std::size_t{1} << 16;
 
 // A header field's name, compared as HTTP compares them: in any case.
 bool SameName(std::string_view a, std::string_view b) {
@@ -38,7 +41,16 @@ MessageReader::Got MessageReader::Next(std::string& body, std::string& fault) {
   fault.clear();
   // The header: up to an empty line.
   std::size_t end;
-  while ((end = buffer.find("\r\n\r\n", start)) == std::string::npos) {
+  std::size_t scanned = 0;  // of what follows start: holds no empty line's start
+  bool overlong = false;
+  while ((end = buffer.find("\r\n\r\n", start + scanned)) == std::string::npos) {
+    std::size_t held = buffer.size() - start;
+    scanned = held < 3 ? 0 : held - 3;
+    if (scanned > MostHeader) {
+      start += scanned;
+      scanned = 0;
+      overlong = true;
+    }
     if (!Fill(fault)) {
       if (fault.empty() && start < buffer.size()) fault = "the input ends inside a header";
       start = buffer.size();
@@ -47,6 +59,10 @@ MessageReader::Got MessageReader::Next(std::string& body, std::string& fault) {
   }
   std::string_view header(buffer.data() + start, end - start);
   start = end + 4;
+  if (overlong || header.size() > MostHeader) {
+    fault = "a header longer than " + std::to_string(MostHeader) + " bytes";
+    return Got::Fault;
+  }
   std::optional<std::size_t> length;
   bool bad = false;
   while (!header.empty()) {
@@ -75,6 +91,7 @@ MessageReader::Got MessageReader::Next(std::string& body, std::string& fault) {
   bool kept = *length <= largest;
   std::size_t left = *length;
   body.clear();
+  if (kept) body.reserve(*length);
   for (;;) {
     std::size_t here = std::min(left, buffer.size() - start);
     if (kept) body.append(buffer, start, here);

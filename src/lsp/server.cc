@@ -16,6 +16,7 @@
 #include "lsp/message.h"
 #include "lsp/positions.h"
 #include "platform/held_text.h"
+#include "platform/process.h"
 #include "utf8/utf8.h"
 
 namespace lsp {
@@ -583,6 +584,9 @@ void Server::CheckChanged() {
 
 int Serve(const cli::Settings& settings, platform::Reader& in, platform::Writer& out,
           platform::Writer& err, int inFd) {
+  // Documents come and go, each perhaps of many MiB: what one took is
+  // handed back when it goes.
+  platform::HandLargeBlocksBack();
   bool outputFailed = false;
   Server server(
       settings,
@@ -593,8 +597,8 @@ int Serve(const cli::Settings& settings, platform::Reader& in, platform::Writer&
       },
       [&](const std::string& text) { (void)err.Write(text + "\n"); });
   MessageReader reader(in);
-  std::string body, fault;
   for (;;) {
+    std::string body, fault;  // each message's own: a large one's room is not kept
     MessageReader::Got got = reader.Next(body, fault);
     if (got == MessageReader::Got::End) {
       if (!fault.empty()) (void)err.Write("quiz-check: " + fault + "\n");

@@ -1,5 +1,8 @@
 #include "platform/process.h"
 
+#if QUIZ_HAVE_MALLOPT
+#include <malloc.h>
+#endif
 #include <termios.h>
 #include <unistd.h>
 #include <csignal>
@@ -23,6 +26,14 @@ void AppendPadded(std::string& s, long n, std::size_t width) {
 }  // namespace
 
 void Init() { std::signal(SIGPIPE, SIG_DFL); }
+
+void HandLargeBlocksBack() {
+#if QUIZ_HAVE_MALLOPT
+  // A fixed threshold: glibc's own rises to the largest block freed, after
+  // which such blocks stay in the heap, resident, once freed.
+  (void)mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+}
 
 void Exit(int status) {
   // _exit, not exit: the other thread may be mid-write, and nothing may run after us.

@@ -12,6 +12,13 @@ namespace platform {
 // end the process by its signal, even when the parent left SIGPIPE ignored.
 void Init();
 
+// Has each large block of memory (a MiB or more) mapped for itself, and so
+// handed back to the system as soon as it is freed rather than kept by the
+// allocator for later: for a process that lives long and holds large texts
+// a while (the language server). Does nothing where the allocator cannot be
+// told.
+void HandLargeBlocksBack();
+
 // Ends the process at once with status: no clean-up runs and no other thread
 // is waited for.
 [[noreturn]] void Exit(int status);

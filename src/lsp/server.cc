@@ -1,6 +1,7 @@
 #include "lsp/server.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -160,7 +161,30 @@ struct Document {
   std::optional<std::int64_t> version;
   bool changed = true;
   std::vector<Sent> sent;
+  // What was wrong with its configuration or baseline when it was last
+  // checked: told once, not at every change.
+  std::vector<std::string> faults;
 };
+
+namespace {
+
+// A file as it stands: what changes when it is written anew or changed.
+struct FileState {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = -1;
+  std::int64_t modified = 0;  // in nanoseconds
+  bool operator==(const FileState&) const = default;
+};
+
+FileState StateOf(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return {};
+  return {st.st_dev, st.st_ino, st.st_size,
+          static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+}  // namespace
 
 struct Server::State {
   std::function<void(const std::string&)> send, log;
@@ -168,9 +192,14 @@ struct Server::State {
   bool initialized = false, shuttingDown = false;
   Encoding encoding = Encoding::Utf16;
   std::map<std::string, Document, std::less<>> documents;
-  cli::Configs configs{settings.config, settings.noConfig};
-  // Each baseline as it was read (null where it could not be), by path.
-  std::map<std::string, std::shared_ptr<const cli::Baseline>, std::less<>> baselines;
+  // Each baseline as it was read (null where it could not be), by path,
+  // with the state of its file then.
+  struct Read {
+    FileState file;
+    std::shared_ptr<const cli::Baseline> baseline;
+    std::string error;
+  };
+  std::map<std::string, Read, std::less<>> baselines;
 
   State(const cli::Settings& settings, std::function<void(const std::string&)> send,
         std::function<void(const std::string&)> log)
@@ -233,14 +262,18 @@ struct Server::State {
   // What a document is checked with: its file's configuration, where it is
   // a file, under the command line's choices; and the baseline (a copy, to
   // keep back each entry once), if one applies, with the document's name in
-  // it.
+  // it. Both are read as they are now, so that a change to either applies
+  // at the next check; what is wrong with either is in faults, and the
+  // document checked without it.
   struct Applied {
     cli::FileSettings settings;
     std::optional<cli::Baseline> baseline;
     std::string entryName;
+    std::vector<std::string> faults;
   };
   Applied SettingsOf(const std::string& uri);
-  std::shared_ptr<const cli::Baseline> BaselineAt(const std::string& path);
+  // The baseline at path: read again only when its file changed.
+  const Read& BaselineAt(const std::string& path);
 };
 
 json Server::State::Initialize(const json& params) {
@@ -313,15 +346,16 @@ void Server::State::Close(const json& params) {
   Publish(uri, json::array(), std::nullopt);
 }
 
-std::shared_ptr<const cli::Baseline> Server::State::BaselineAt(const std::string& path) {
+const Server::State::Read& Server::State::BaselineAt(const std::string& path) {
+  FileState now = StateOf(path);
   auto known = baselines.find(path);
-  if (known != baselines.end()) return known->second;
-  std::string error;
-  std::optional<cli::Baseline> read = cli::Baseline::Read(path, cli::FolderOf(path), error);
-  if (!read) Log(error + "; checking without it");
-  auto baseline = read ? std::make_shared<const cli::Baseline>(std::move(*read)) : nullptr;
-  baselines.emplace(path, baseline);
-  return baseline;
+  if (known != baselines.end() && known->second.file == now) return known->second;
+  Read read{now, nullptr, ""};
+  if (std::optional<cli::Baseline> baseline =
+          cli::Baseline::Read(path, cli::FolderOf(path), read.error)) {
+    read.baseline = std::make_shared<const cli::Baseline>(std::move(*baseline));
+  }
+  return baselines.insert_or_assign(path, std::move(read)).first->second;
 }
 
 Server::State::Applied Server::State::SettingsOf(const std::string& uri) {
@@ -334,13 +368,17 @@ Server::State::Applied Server::State::SettingsOf(const std::string& uri) {
   std::string folder = cli::FolderOf(*path);
   std::string at = folder + path->substr(path->rfind('/') + 1);
   std::string error;
+  cli::Configs configs(settings.config, settings.noConfig);
   std::shared_ptr<const cli::Config> config = configs.For(folder, error);
-  if (!error.empty()) Log(error + "; checking " + uri + " without it");
+  if (!error.empty()) applied.faults.push_back(error);
   applied.settings = cli::Apply(settings.choices, config, at);
   if (std::optional<std::string> named = cli::BaselineFor(settings.baseline, config)) {
-    if (std::shared_ptr<const cli::Baseline> baseline = BaselineAt(*named)) {
-      applied.baseline = *baseline;
-      applied.entryName = baseline->EntryName(at);
+    const Read& read = BaselineAt(*named);
+    if (read.baseline) {
+      applied.baseline = *read.baseline;
+      applied.entryName = read.baseline->EntryName(at);
+    } else {
+      applied.faults.push_back(read.error);
     }
   }
   return applied;
@@ -350,6 +388,11 @@ void Server::State::Check(const std::string& uri, Document& document) {
   document.changed = false;
   document.sent.clear();
   Applied applied = SettingsOf(uri);
+  if (applied.faults != document.faults) {
+    for (const std::string& fault : applied.faults)
+      Log(fault + "; checking " + uri + " without it");
+    document.faults = std::move(applied.faults);
+  }
   Positions positions(document.text, encoding);
   platform::HeldText reader(document.text, uri);
   json diagnostics = json::array();
@@ -495,10 +538,8 @@ std::optional<json> Server::State::Handle(const std::string& method, json& param
   } else if (method == "textDocument/didClose") {
     Close(params);
   } else if (method == "workspace/didChangeWatchedFiles") {
-    // A configuration or a baseline may have changed: each is read again,
-    // and every document checked again.
-    configs = cli::Configs(settings.config, settings.noConfig);
-    baselines.clear();
+    // A configuration or a baseline may have changed: every document is
+    // checked again, with them as they are now.
     for (auto& [uri, document] : documents) document.changed = true;
   } else if (method == "textDocument/codeAction" && request) {
     return CodeActions(params);

@@ -451,6 +451,24 @@ TEST_F(LanguageServerFiles, ChecksWithTheConfigurationAndBaselineOfTheFile) {
   EXPECT_NE(sent[0]["params"]["message"].get<std::string>().find("gone.txt"), std::string::npos)
       << sent[0];
   EXPECT_EQ(Session::Codes(sent).size(), 4u);
+  // A configuration changed, the client not told: the next check reads
+  // it; a fault is told once, not at every change.
+  Write(".quiz-check", "ignore = answer-leading-blank\n");
+  auto edit = [&](int version) {
+    return reread.Notify("textDocument/didChange",
+                         {{"textDocument", {{"uri", uri}, {"version", version}}},
+                          {"contentChanges", {{{"text", text}}}}});
+  };
+  EXPECT_EQ(Session::Codes(edit(2)), (std::vector<std::string>{"repeated-question", "bare-quote"}));
+  Write(".quiz-check", "select = nothing-such\n");
+  EXPECT_EQ(edit(3).size(), 2u);
+  EXPECT_EQ(edit(4).size(), 1u);
+  // A baseline changed, the client not told: read again too.
+  Write("kept.txt",
+        "my quiz 100%\tanswer-leading-blank\tq\nmy quiz 100%\tanswer-leading-blank\tr\n");
+  Write(".quiz-check", "baseline = kept.txt\n");
+  EXPECT_EQ(Session::Codes(edit(5)), (std::vector<std::string>{"repeated-question", "bare-quote"}));
+
   // The command line's choices win over the file's.
   cli::Settings settings;
   settings.choices.select = std::vector{check::Rule::RepeatedQuestion};

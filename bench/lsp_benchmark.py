@@ -8,7 +8,7 @@ diagnostics, and how much memory open documents take.
     sending each change to reading the diagnostics of its version, median
     and range. The yardstick, run in turn with the changes: the command
     line checking the same bytes, `quiz-check --format json FILE`, findings
-    to /dev/null, as a whole process. The server waits 30 ms for more of a
+    to /dev/null, as a whole process. The server waits 5 ms for more of a
     burst before it checks; that wait is in its figures.
   - Memory: ten documents of the largest size opened at once, each with its
     diagnostics back; the server's resident memory then and at its peak,

@@ -37,9 +37,10 @@ constexpr int ServerNotInitialized = -32002;
 // more to anyone, and the server's memory stays its text and a little.
 constexpr std::size_t MostDiagnostics = 1000;
 
-// A waiting client may send more changes: they are taken before a check,
-// as long as one follows within this time.
-constexpr int QuietMs = 30;
+// Changes that come while a document is checked are all taken before it is
+// checked again; beyond those, a client's messages that follow within this
+// time (one edit sent as several) are taken before a check too.
+constexpr int QuietMs = 5;
 
 constexpr std::string_view FixAll = "source.fixAll.quiz-check";
 

@@ -15,6 +15,7 @@ enum class Encoding { Utf8, Utf16, Utf32 };
 struct Position {
   std::int64_t line = 0;
   std::int64_t character = 0;
+  bool operator==(const Position&) const = default;
 };
 
 // The byte offset in text of a position: a character past its line's end

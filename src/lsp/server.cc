@@ -465,12 +465,34 @@ json Server::State::CodeActions(const json& params) {
              return kind.starts_with(k) && (kind.size() == k.size() || kind[k.size()] == '.');
            });
   };
+  // The diagnostics the client names, by rule and range: those on the
+  // cursor's line, for some clients, where the range is only the cursor.
+  struct Named {
+    std::string code;
+    Position from, to;
+  };
+  std::vector<Named> named;
+  if (const json* listed = Member(Member(&params, "context"), "diagnostics")) {
+    for (const json& d : *listed) {
+      const json* code = Member(&d, "code");
+      if (code == nullptr || !code->is_string()) continue;
+      const json& range = d.at("range");
+      named.push_back(
+          {code->get<std::string>(), PositionIn(range.at("start")), PositionIn(range.at("end"))});
+    }
+  }
+  auto asked = [&](const Sent& s) {
+    if (!Before(to, s.from) && !Before(s.to, from)) return true;
+    return std::any_of(named.begin(), named.end(), [&](const Named& n) {
+      return n.from == s.from && n.to == s.to && n.code == check::InfoOf(s.rule).name;
+    });
+  };
   json actions = json::array();
   Document* document = Checked(uri);
   if (document == nullptr) return actions;
   if (wanted("quickfix")) {
     for (const Sent& s : document->sent) {
-      if (s.changes.empty() || Before(to, s.from) || Before(s.to, from)) continue;
+      if (s.changes.empty() || !asked(s)) continue;
       const check::RuleInfo& info = check::InfoOf(s.rule);
       json action;
       action["title"] = "Fix: " + std::string(info.summary);

@@ -283,6 +283,24 @@ TEST(LanguageServer, OffersFixesWhereAskedAndHoversOverFindings) {
   EXPECT_EQ(actions(1, json::array({"source"})),
             std::vector<std::string>{"source.fixAll.quiz-check"});
   EXPECT_EQ(actions(1, json::array({"refactor"})), std::vector<std::string>{});
+  // A diagnostic the client names is fixed where the range is only the
+  // cursor, elsewhere on its line; one named with another rule is not ours.
+  for (const char* code : {"answer-leading-blank", "answer-trailing-blank"}) {
+    SCOPED_TRACE(code);
+    json named = {
+        {"range",
+         {{"start", {{"line", 1}, {"character", 2}}}, {"end", {{"line", 1}, {"character", 4}}}}},
+        {"code", code}};
+    json cursor = {
+        {"textDocument", {{"uri", "untitled:Untitled-1"}}},
+        {"range",
+         {{"start", {{"line", 1}, {"character", 0}}}, {"end", {{"line", 1}, {"character", 0}}}}},
+        {"context",
+         {{"diagnostics", json::array({named, {{"message", "no code"}}})},
+          {"only", json::array({"quickfix"})}}}};
+    EXPECT_EQ(session.Request(1, "textDocument/codeAction", cursor).at(0)["result"].size(),
+              code == std::string("answer-leading-blank") ? 1u : 0u);
+  }
 
   // Hover: on a finding's range, and anywhere on the line after one with an
   // empty range (an empty file's).

@@ -238,7 +238,8 @@ struct Server::State {
     params["message"] = text;
     Notify("window/logMessage", std::move(params));
   }
-  void Publish(const std::string& uri, json diagnostics, std::optional<std::int64_t> version) {
+  void Publish(const std::string& uri, json diagnostics,
+               std::optional<std::int64_t> version) const {
     json params;
     params["uri"] = uri;
     params["diagnostics"] = std::move(diagnostics);
@@ -390,8 +391,10 @@ void Server::State::Check(const std::string& uri, Document& document) {
   document.sent.clear();
   Applied applied = SettingsOf(uri);
   if (applied.faults != document.faults) {
-    for (const std::string& fault : applied.faults)
-      Log(fault + "; checking " + uri + " without it");
+    for (const std::string& fault : applied.faults) {
+      std::string told = fault;
+      Log(told.append("; checking ").append(uri).append(" without it"));
+    }
     document.faults = std::move(applied.faults);
   }
   Positions positions(document.text, encoding);

@@ -84,7 +84,7 @@ install(FILES editors/emacs/quiz-check.el DESTINATION ${CMAKE_INSTALL_DATADIR}/e
 
 # The README and the pages it links to, where its links lead.
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES docs/checking.md docs/editors.md docs/performance.md docs/load-time.svg docs/hacking.md
+install(FILES docs/checking.md docs/editors.md docs/rules.md docs/performance.md docs/load-time.svg docs/hacking.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 if(QUIZ_DEBIAN)
   # Debian states the licence in the machine-readable copyright file, and

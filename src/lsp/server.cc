@@ -1,12 +1,14 @@
 #include "lsp/server.h"
 
 #include <poll.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <utility>
 #include <vector>
@@ -128,6 +130,38 @@ std::optional<std::string> PathOf(std::string_view uri) {
   return path;
 }
 
+// A file: URI of a path, each byte but those a path may hold as they are
+// escaped as %XX.
+std::string FileUri(std::string_view path) {
+  static constexpr char Hex[] = "0123456789ABCDEF";
+  std::string uri = "file://";
+  for (char c : path) {
+    auto b = static_cast<unsigned char>(c);
+    if (std::isalnum(b) || std::string_view("/-._~").find(c) != std::string_view::npos) {
+      uri += c;
+    } else {
+      uri += '%';
+      uri += Hex[b >> 4];
+      uri += Hex[b & 0xF];
+    }
+  }
+  return uri;
+}
+
+// The rules page the install put beside the program, as a file: URI; empty
+// where there is none (a program run from its build folder).
+std::string RulesPage() {
+  // realpath's own, to be freed.
+  auto resolved = [](const std::string& path) {
+    std::unique_ptr<char, decltype(&free)> held(realpath(path.c_str(), nullptr), &free);
+    return held ? std::string(held.get()) : std::string();
+  };
+  std::string program = resolved("/proc/self/exe");
+  if (program.empty()) return "";
+  std::string page = resolved(program.substr(0, program.rfind('/') + 1) + QUIZ_RULES_PAGE);
+  return page.empty() ? "" : FileUri(page);
+}
+
 // Where a document's text ends.
 Position EndOf(std::string_view text, Encoding encoding) {
   std::size_t lastLine = text.rfind('\n') + 1;  // 0 where there is no line end
@@ -192,6 +226,10 @@ struct Server::State {
   const cli::Settings& settings;
   bool initialized = false, shuttingDown = false;
   Encoding encoding = Encoding::Utf16;
+  // Each diagnostic links to its rule's section of this page, where there
+  // is one and the client takes links.
+  std::string rulesPage = RulesPage();
+  bool linksRules = false;
   std::map<std::string, Document, std::less<>> documents;
   // Each baseline as it was read (null where it could not be), by path,
   // with the state of its file then.
@@ -290,6 +328,10 @@ json Server::State::Initialize(const json& params) {
   encoding = offers("utf-8")    ? Encoding::Utf8
              : offers("utf-32") ? Encoding::Utf32
                                 : Encoding::Utf16;
+  const json* links =
+      Member(Member(Member(Member(&params, "capabilities"), "textDocument"), "publishDiagnostics"),
+             "codeDescriptionSupport");
+  linksRules = links != nullptr && *links == true && !rulesPage.empty();
   static constexpr const char* Names[] = {"utf-8", "utf-16", "utf-32"};
   json result;
   json& capabilities = result["capabilities"];
@@ -433,6 +475,10 @@ void Server::State::Check(const std::string& uri, Document& document) {
     diagnostic["range"] = Range(sent.from, sent.to);
     diagnostic["severity"] = Severities[static_cast<std::size_t>(f.severity)];
     diagnostic["code"] = check::InfoOf(f.rule).name;
+    if (linksRules) {
+      diagnostic["codeDescription"]["href"] =
+          rulesPage + "#" + std::string(check::InfoOf(f.rule).name);
+    }
     diagnostic["source"] = "quiz-check";
     diagnostic["message"] = f.text;
     diagnostics.push_back(std::move(diagnostic));

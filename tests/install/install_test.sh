@@ -44,7 +44,7 @@ zsh_dir=site-functions
 for f in bash-completion/completions/quiz fish/vendor_completions.d/quiz.fish \
   "zsh/$zsh_dir/_quiz" bash-completion/completions/quiz-check \
   fish/vendor_completions.d/quiz-check.fish "zsh/$zsh_dir/_quiz-check" doc/quiz/LICENSE \
-  doc/quiz/README.md doc/quiz/docs/checking.md doc/quiz/docs/performance.md \
+  doc/quiz/README.md doc/quiz/docs/checking.md doc/quiz/docs/performance.md doc/quiz/docs/rules.md \
   vim/vimfiles/compiler/quiz-check.vim emacs/site-lisp/quiz-check.el; do
   [ -f "$root$prefix/share/$f" ] || fail "no $prefix/share/$f"
 done
@@ -67,6 +67,21 @@ done
 # The samples pass the check in silence.
 out=$("$check" "$data"/*.csv) || fail "quiz-check on the samples: status $?: $out"
 [ -z "$out" ] || fail "quiz-check on the samples: $out"
+
+# The language server links each diagnostic to its rule's section of the
+# page installed beside it (a request makes it check the document at once).
+lsp() { printf 'Content-Length: %s\r\n\r\n%s' "$(printf %s "$1" | wc -c)" "$1"; }
+{
+  lsp '{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{"textDocument":{"publishDiagnostics":{"codeDescriptionSupport":true}}}}}'
+  lsp '{"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":"file:///x.csv","languageId":"csv","version":1,"text":"q, a\n"}}}'
+  lsp '{"jsonrpc":"2.0","id":2,"method":"textDocument/hover","params":{"textDocument":{"uri":"file:///x.csv"},"position":{"line":0,"character":0}}}'
+  lsp '{"jsonrpc":"2.0","id":3,"method":"shutdown"}'
+  lsp '{"jsonrpc":"2.0","method":"exit"}'
+} | "$check" --lsp >"$work/lsp" || fail "quiz-check --lsp: status $?"
+page=$root$prefix/share/doc/quiz/docs/rules.md
+[ -f "$page" ] || fail "no rules page at $page"
+grep -q "\"href\":\"file://$page#answer-leading-blank\"" "$work/lsp" ||
+  fail "quiz-check --lsp does not link to $page: $(cat "$work/lsp")"
 
 # The manual pages render without a warning; the quiz's names the installed samples.
 if command -v groff >/dev/null 2>&1; then

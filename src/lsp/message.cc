@@ -25,10 +25,8 @@ bool SameName(std::string_view a, std::string_view b) {
 
 bool MessageReader::Fill(std::string& fault) {
   // What is taken goes first, so that the buffer holds one message at most.
-  if (start > 0) {
-    buffer.erase(0, start);
-    start = 0;
-  }
+  buffer.erase(0, start);
+  start = 0;
   std::size_t had = buffer.size();
   buffer.resize(had + Block);
   platform::ReadResult r = in.Read({buffer.data() + had, Block});

@@ -194,6 +194,8 @@ TEST(LanguageServer, FollowsADocumentFromOpenToClose) {
   // A document that is not a problem file is not checked.
   EXPECT_TRUE(session.Open("file:///notes.txt", "q, a\n", "plaintext").empty());
   EXPECT_TRUE(session.Open("csv", "q, a\n", "plaintext").empty());
+  EXPECT_EQ(Session::Codes(session.Open(".csv", "q, a\n", "plaintext")),
+            std::vector<std::string>{"answer-leading-blank"});
   EXPECT_EQ(Session::Codes(session.Open("file:///Q.CSV", "q, a\n", "plaintext")),
             std::vector<std::string>{"answer-leading-blank"});
   // Changes as ranges, end before start or not, and as a whole text; a
@@ -401,8 +403,6 @@ class LanguageServerFiles : public test_support::ScratchFolder {
   void Write(const std::string& name, const std::string& text) {
     std::ofstream(dir / name) << text;
   }
-  // A file: URI of a name in the folder, with its bytes escaped as a
-  // client may escape them.
   // A file: URI of a name in the folder, its bytes escaped as one client
   // or another escapes them (or not at all, as a careless one may not).
   std::string Uri(const std::string& name, bool localhost = false) const {
@@ -410,6 +410,10 @@ class LanguageServerFiles : public test_support::ScratchFolder {
     for (char c : (dir / name).string()) {
       if (c == ' ') {
         uri += "%20";
+      } else if (c == 'y') {
+        uri += "%79";
+      } else if (c == 'o') {
+        uri += localhost ? "%6F" : "%6f";
       } else if (c == 'z') {
         uri += localhost ? "%7A" : "%7a";
       } else if (c == '%' && localhost) {
@@ -425,13 +429,13 @@ class LanguageServerFiles : public test_support::ScratchFolder {
 TEST_F(LanguageServerFiles, ChecksWithTheConfigurationAndBaselineOfTheFile) {
   std::string text = "q, a\nr,  b\nq,c\ns,x\"y\n";
   Write(".quiz-check", "ignore = repeated-question\nbaseline = kept.txt\n");
-  Write("kept.txt", "my quiz 100%\tanswer-leading-blank\tq\n");
+  Write("kept.txt", "my quiz %go 100%\tanswer-leading-blank\tq\n");
   // q's blank is kept back, r's is not, and errors never are.
   std::vector<std::string> rest = {"answer-leading-blank", "bare-quote"};
   for (bool localhost : {false, true}) {
     Session session;
     session.Initialize();
-    std::string uri = Uri("my quiz 100%", localhost);
+    std::string uri = Uri("my quiz %go 100%", localhost);
     EXPECT_EQ(Session::Codes(session.Open(uri, text)), rest);
     EXPECT_EQ(
         Session::Codes(session.Notify("textDocument/didSave", {{"textDocument", {{"uri", uri}}}})),
@@ -442,7 +446,7 @@ TEST_F(LanguageServerFiles, ChecksWithTheConfigurationAndBaselineOfTheFile) {
   Session session;
   session.Initialize();
   for (const std::string& uri :
-       {"file://elsewhere" + Uri("my quiz 100%").substr(7), Uri("my quiz 100%") + "%00"}) {
+       {"file://elsewhere" + Uri("my quiz %go 100%").substr(7), Uri("my quiz %go 100%") + "%00"}) {
     EXPECT_EQ(Session::Codes(session.Open(uri, text)),
               (std::vector<std::string>{"answer-leading-blank", "answer-leading-blank",
                                         "repeated-question", "bare-quote"}));
@@ -451,7 +455,7 @@ TEST_F(LanguageServerFiles, ChecksWithTheConfigurationAndBaselineOfTheFile) {
   // and the document checked without it.
   Session reread;
   reread.Initialize();
-  std::string uri = Uri("my quiz 100%");
+  std::string uri = Uri("my quiz %go 100%");
   EXPECT_EQ(Session::Codes(reread.Open(uri, text)), rest);
   Write(".quiz-check", "ignroe = x\n");
   std::vector<json> sent =
@@ -483,7 +487,7 @@ TEST_F(LanguageServerFiles, ChecksWithTheConfigurationAndBaselineOfTheFile) {
   EXPECT_EQ(edit(4).size(), 1u);
   // A baseline changed, the client not told: read again too.
   Write("kept.txt",
-        "my quiz 100%\tanswer-leading-blank\tq\nmy quiz 100%\tanswer-leading-blank\tr\n");
+        "my quiz %go 100%\tanswer-leading-blank\tq\nmy quiz %go 100%\tanswer-leading-blank\tr\n");
   Write(".quiz-check", "baseline = kept.txt\n");
   EXPECT_EQ(Session::Codes(edit(5)), (std::vector<std::string>{"repeated-question", "bare-quote"}));
 

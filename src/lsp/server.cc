@@ -118,12 +118,12 @@ std::optional<std::string> PathOf(std::string_view uri) {
   if (!uri.starts_with('/')) return std::nullopt;
   std::string path;
   for (std::size_t i = 0; i < uri.size(); ++i) {
-    if (uri[i] == '%' && i + 2 < uri.size() && HexDigit(uri[i + 1]) >= 0 &&
-        HexDigit(uri[i + 2]) >= 0) {
-      path += static_cast<char>(HexDigit(uri[i + 1]) * 16 + HexDigit(uri[i + 2]));
+    std::string_view rest = uri.substr(i);
+    if (rest.size() >= 3 && rest[0] == '%' && HexDigit(rest[1]) >= 0 && HexDigit(rest[2]) >= 0) {
+      path += static_cast<char>(HexDigit(rest[1]) * 16 + HexDigit(rest[2]));
       i += 2;
     } else {
-      path += uri[i];
+      path += rest[0];
     }
   }
   if (path.find('\0') != std::string::npos) return std::nullopt;

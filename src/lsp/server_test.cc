@@ -280,8 +280,21 @@ TEST(LanguageServer, OffersFixesWhereAskedAndHoversOverFindings) {
   EXPECT_EQ(sent[0]["result"][0]["edit"]["changes"]["untitled:Untitled-1"],
             json::parse(R"([{"range":{"start":{"line":1,"character":2},
                                       "end":{"line":1,"character":4}},"newText":"b"}])"));
-  EXPECT_EQ(sent[0]["result"][1]["edit"]["changes"]["untitled:Untitled-1"][0]["newText"],
-            "q,a\nr,b\n");
+  // The fix of all replaces the whole text, to its end: after its last
+  // line end, or on its last line.
+  json every = sent[0]["result"][1]["edit"]["changes"]["untitled:Untitled-1"][0];
+  EXPECT_EQ(every["newText"], "q,a\nr,b\n");
+  EXPECT_EQ(every["range"],
+            json::parse(R"({"start":{"line":0,"character":0},"end":{"line":2,"character":0}})"));
+  (void)session.Open("file:///unended.csv", "q, a\nr, b");
+  sent = session.Request(
+      2, "textDocument/codeAction",
+      {{"textDocument", {{"uri", "file:///unended.csv"}}},
+       {"range",
+        {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 0}, {"character", 0}}}}},
+       {"context", {{"only", json::array({"source.fixAll"})}}}});
+  EXPECT_EQ(sent.at(0)["result"][0]["edit"]["changes"]["file:///unended.csv"][0]["range"]["end"],
+            json::parse(R"({"line":1,"character":4})"));
   EXPECT_EQ(actions(1, json::array({"source"})),
             std::vector<std::string>{"source.fixAll.quiz-check"});
   EXPECT_EQ(actions(1, json::array({"refactor"})), std::vector<std::string>{});

@@ -181,10 +181,12 @@ TEST(LanguageServer, OffersTheEncodingsItCounts) {
     std::vector<json> sent = session.Request(1, "initialize", params);
     ASSERT_EQ(sent.size(), 1u);
     const json& capabilities = sent[0]["result"]["capabilities"];
-    EXPECT_EQ(capabilities["positionEncoding"], c.chosen);
-    EXPECT_EQ(capabilities["textDocumentSync"]["change"], 2);
-    EXPECT_EQ(capabilities["codeActionProvider"]["codeActionKinds"],
-              json::array({"quickfix", "source.fixAll.quiz-check"}));
+    json want = json::parse(R"({
+        "textDocumentSync": {"openClose": true, "change": 2, "save": true},
+        "codeActionProvider": {"codeActionKinds": ["quickfix", "source.fixAll.quiz-check"]},
+        "hoverProvider": true})");
+    want["positionEncoding"] = c.chosen;
+    EXPECT_EQ(capabilities, want);
   }
 }
 
@@ -194,8 +196,13 @@ TEST(LanguageServer, FollowsADocumentFromOpenToClose) {
   // A document that is not a problem file is not checked.
   EXPECT_TRUE(session.Open("file:///notes.txt", "q, a\n", "plaintext").empty());
   EXPECT_TRUE(session.Open("csv", "q, a\n", "plaintext").empty());
-  EXPECT_EQ(Session::Codes(session.Open(".csv", "q, a\n", "plaintext")),
-            std::vector<std::string>{"answer-leading-blank"});
+  std::vector<json> opened = session.Open(".csv", "q, a\n", "plaintext");
+  EXPECT_EQ(Session::Codes(opened), std::vector<std::string>{"answer-leading-blank"});
+  EXPECT_EQ(Session::Diagnostics(opened)[0]["severity"], 2);  // a warning
+  // A note on the first line: related information of the error before it.
+  EXPECT_EQ(Session::Diagnostics(session.Open(
+                "file:///semi.csv", "a;b\nc;d\n"))[0]["relatedInformation"][0]["location"]["range"],
+            json::parse(R"({"start":{"line":0,"character":1},"end":{"line":0,"character":2}})"));
   EXPECT_EQ(Session::Codes(session.Open("file:///Q.CSV", "q, a\n", "plaintext")),
             std::vector<std::string>{"answer-leading-blank"});
   // Changes as ranges, end before start or not, and as a whole text; a
@@ -216,6 +223,7 @@ TEST(LanguageServer, FollowsADocumentFromOpenToClose) {
                         {{"textDocument", {{"uri", "file:///Q.CSV"}, {"version", "3"}}},
                          {"contentChanges", {{{"text", "r,\"a\"\"\n"}}}}});
   EXPECT_EQ(Session::Codes(sent), std::vector<std::string>{"quoted-field"});
+  EXPECT_EQ(Session::Diagnostics(sent)[0]["severity"], 1);  // an error
   EXPECT_FALSE(sent.back()["params"].contains("version"));
   // Saving checks again (a document that is open); closing clears.
   EXPECT_TRUE(session.Notify("textDocument/didSave", {{"textDocument", {{"uri", "file:///X.csv"}}}})
@@ -298,6 +306,12 @@ TEST(LanguageServer, OffersFixesWhereAskedAndHoversOverFindings) {
   EXPECT_EQ(actions(1, json::array({"source"})),
             std::vector<std::string>{"source.fixAll.quiz-check"});
   EXPECT_EQ(actions(1, json::array({"refactor"})), std::vector<std::string>{});
+  // A kind as long as the quick fix's, and one that starts it, are others.
+  for (const char* kind : {"refactor", "quick"}) {
+    params["context"]["only"] = json::array({kind});
+    EXPECT_EQ(session.Request(2, "textDocument/codeAction", params).at(0)["result"], json::array())
+        << kind;
+  }
   // A diagnostic the client names is fixed where the range is only the
   // cursor, elsewhere on its line; one named with another rule is not ours.
   for (const char* code : {"answer-leading-blank", "answer-trailing-blank"}) {

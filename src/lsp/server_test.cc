@@ -456,13 +456,13 @@ class LanguageServerFiles : public test_support::ScratchFolder {
 TEST_F(LanguageServerFiles, ChecksWithTheConfigurationAndBaselineOfTheFile) {
   std::string text = "q, a\nr,  b\nq,c\ns,x\"y\n";
   Write(".quiz-check", "ignore = repeated-question\nbaseline = kept.txt\n");
-  Write("kept.txt", "my quiz %go 100%\tanswer-leading-blank\tq\n");
+  Write("kept.txt", "my quiz %gh to 100%\tanswer-leading-blank\tq\n");
   // q's blank is kept back, r's is not, and errors never are.
   std::vector<std::string> rest = {"answer-leading-blank", "bare-quote"};
   for (bool localhost : {false, true}) {
     Session session;
     session.Initialize();
-    std::string uri = Uri("my quiz %go 100%", localhost);
+    std::string uri = Uri("my quiz %gh to 100%", localhost);
     EXPECT_EQ(Session::Codes(session.Open(uri, text)), rest);
     EXPECT_EQ(
         Session::Codes(session.Notify("textDocument/didSave", {{"textDocument", {{"uri", uri}}}})),
@@ -472,8 +472,8 @@ TEST_F(LanguageServerFiles, ChecksWithTheConfigurationAndBaselineOfTheFile) {
   // document: with no configuration.
   Session session;
   session.Initialize();
-  for (const std::string& uri :
-       {"file://elsewhere" + Uri("my quiz %go 100%").substr(7), Uri("my quiz %go 100%") + "%00"}) {
+  for (const std::string& uri : {"file://elsewhere" + Uri("my quiz %gh to 100%").substr(7),
+                                 Uri("my quiz %gh to 100%") + "%00"}) {
     EXPECT_EQ(Session::Codes(session.Open(uri, text)),
               (std::vector<std::string>{"answer-leading-blank", "answer-leading-blank",
                                         "repeated-question", "bare-quote"}));
@@ -482,7 +482,7 @@ TEST_F(LanguageServerFiles, ChecksWithTheConfigurationAndBaselineOfTheFile) {
   // and the document checked without it.
   Session reread;
   reread.Initialize();
-  std::string uri = Uri("my quiz %go 100%");
+  std::string uri = Uri("my quiz %gh to 100%");
   EXPECT_EQ(Session::Codes(reread.Open(uri, text)), rest);
   Write(".quiz-check", "ignroe = x\n");
   std::vector<json> sent =
@@ -514,7 +514,8 @@ TEST_F(LanguageServerFiles, ChecksWithTheConfigurationAndBaselineOfTheFile) {
   EXPECT_EQ(edit(4).size(), 1u);
   // A baseline changed, the client not told: read again too.
   Write("kept.txt",
-        "my quiz %go 100%\tanswer-leading-blank\tq\nmy quiz %go 100%\tanswer-leading-blank\tr\n");
+        "my quiz %gh to 100%\tanswer-leading-blank\tq\nmy quiz %gh to "
+        "100%\tanswer-leading-blank\tr\n");
   Write(".quiz-check", "baseline = kept.txt\n");
   EXPECT_EQ(Session::Codes(edit(5)), (std::vector<std::string>{"repeated-question", "bare-quote"}));
 

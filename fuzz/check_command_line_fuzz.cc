@@ -1,8 +1,8 @@
 // Any argument list of quiz-check's, the arguments split at NUL bytes: it
-// asks for exactly one thing (files to check, a text to print, or a usage
-// error), and a usage error is one line, "quiz-check: " and its text with no
-// control character in it, then the usage line; the files are arguments as
-// they were given.
+// asks for exactly one thing (files to check, a text to print, the settings
+// of a file to show, the language server, or a usage error), and a usage
+// error is one line, "quiz-check: " and its text with no control character
+// in it, then the usage line; the files are arguments as they were given.
 
 #include <algorithm>
 #include <cstdint>
@@ -35,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(
       static_cast<int>(line.error.has_value()) + static_cast<int>(line.print.has_value()) +
           static_cast<int>(line.showConfig && !line.error && !line.print) +
+          static_cast<int>(line.languageServer && !line.error && !line.print) +
           static_cast<int>(!line.files.empty() && !line.error && !line.print && !line.showConfig) ==
       1);
   if (line.error) {

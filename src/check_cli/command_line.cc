@@ -222,6 +222,7 @@ CommandLine ReadCommandLine(std::span<const std::string_view> args) {
     if (settings.writeBaseline) {
       return failed("--lsp shows findings, and records none: give it without --write-baseline");
     }
+    if (line.showConfig) return failed("--lsp and --show-config ask for two things: give one");
     return line;
   }
   if (line.showConfig) return line;

@@ -361,6 +361,8 @@ TEST_F(CheckProgram, ListsAndExplainsItsRulesAndRejectsAnUnknownOne) {
        "quiz-check: --lsp checks the documents an editor sends it: give it no file\n" + Usage},
       {{"--fix", "--lsp"},
        "quiz-check: --lsp offers each fix to the editor: give it without --fix\n" + Usage},
+      {{"--show-config", "f.csv", "--lsp"},
+       "quiz-check: --lsp and --show-config ask for two things: give one\n" + Usage},
       {{"--lsp", "--write-baseline", "b"},
        "quiz-check: --lsp shows findings, and records none: give it without --write-baseline\n" +
            Usage},

@@ -84,7 +84,12 @@ with tempfile.TemporaryDirectory() as work:
   (let* ((command (concat "quiz-check --column-unit screen " (shell-quote-argument {json.dumps(name)})))
          (buffer (compile command))
          (found nil))
-    (while (process-live-p (get-buffer-process buffer))
+    ;; Until the sentinel has written the end: the last output may be read
+    ;; after the process has ended.
+    (while (not (with-current-buffer buffer
+                  (save-excursion
+                    (goto-char (point-max))
+                    (re-search-backward "^Compilation \\\\(finished\\\\|exited\\\\)" nil t))))
       (accept-process-output nil 0.05))
     (condition-case nil
         (while t

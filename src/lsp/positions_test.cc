@@ -17,7 +17,7 @@ constexpr std::string_view Written =
     "\xEF\xBB\xBFq,a\n"
     "\xF0\x9F\x98\x80\xE6\x97\xA5\xFFX,b\n"
     "\xC3\xA9\xC3\xA9st";
-const std::string Buffer = std::string(Written) + "\xC3\xA9\n\xC3\xA9\n";
+const std::string Buffer = std::string(Written) + "\xC3\xA9\n\xC3\xA9\n\n\n\n\n\n\n\n";
 const std::string_view Text(Buffer.data(), Written.size());
 
 struct Place {

@@ -313,13 +313,21 @@ TEST(LanguageServer, OffersFixesWhereAskedAndHoversOverFindings) {
         << kind;
   }
   // A diagnostic the client names is fixed where the range is only the
-  // cursor, elsewhere on its line; one named with another rule is not ours.
-  for (const char* code : {"answer-leading-blank", "answer-trailing-blank"}) {
-    SCOPED_TRACE(code);
-    json named = {
-        {"range",
-         {{"start", {{"line", 1}, {"character", 2}}}, {"end", {{"line", 1}, {"character", 4}}}}},
-        {"code", code}};
+  // cursor, elsewhere on its line; one named with another rule or another
+  // range is not ours.
+  struct Named {
+    const char* code;
+    int start, end;  // characters on line 2
+    std::size_t fixes;
+  };
+  for (const Named& n :
+       {Named{"answer-leading-blank", 2, 4, 1}, Named{"answer-trailing-blank", 2, 4, 0},
+        Named{"answer-leading-blank", 2, 5, 0}, Named{"answer-leading-blank", 3, 4, 0}}) {
+    SCOPED_TRACE(testing::Message() << n.code << " " << n.start << "-" << n.end);
+    json named = {{"range",
+                   {{"start", {{"line", 1}, {"character", n.start}}},
+                    {"end", {{"line", 1}, {"character", n.end}}}}},
+                  {"code", n.code}};
     json cursor = {
         {"textDocument", {{"uri", "untitled:Untitled-1"}}},
         {"range",
@@ -328,7 +336,7 @@ TEST(LanguageServer, OffersFixesWhereAskedAndHoversOverFindings) {
          {{"diagnostics", json::array({named, {{"message", "no code"}}})},
           {"only", json::array({"quickfix"})}}}};
     EXPECT_EQ(session.Request(1, "textDocument/codeAction", cursor).at(0)["result"].size(),
-              code == std::string("answer-leading-blank") ? 1u : 0u);
+              n.fixes);
   }
 
   // Hover: on a finding's range, and anywhere on the line after one with an

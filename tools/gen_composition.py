@@ -16,25 +16,19 @@ import unicode_data
 folder = sys.argv[1] if len(sys.argv) > 1 else "/usr/share/unicode"
 version = unicode_data.version(folder)
 
-excluded = set()
-with open(folder + "/CompositionExclusions.txt", encoding="utf-8") as f:
-    for line in f:
-        line = line.split("#")[0].strip()
-        if line:
-            excluded.add(int(line, 16))
+excluded = {int(code, 16)
+            for code, in unicode_data.fields(folder, "CompositionExclusions.txt")}
 
 classes = {}
 pairs = []
-with open(folder + "/UnicodeData.txt", encoding="utf-8") as f:
-    for line in f:
-        fields = line.split(";")
-        code, ccc, decomposition = int(fields[0], 16), int(fields[3]), fields[5]
-        if ccc:
-            classes[code] = ccc
-        if decomposition and not decomposition.startswith("<"):
-            parts = [int(p, 16) for p in decomposition.split()]
-            if len(parts) == 2:
-                pairs.append((parts[0], parts[1], code))
+for first, last, fields in unicode_data.records(folder):
+    ccc, decomposition = int(fields[3]), fields[5]
+    if ccc:
+        classes.update((code, ccc) for code in range(first, last + 1))
+    if decomposition and not decomposition.startswith("<"):
+        parts = [int(p, 16) for p in decomposition.split()]
+        if len(parts) == 2:
+            pairs.append((parts[0], parts[1], first))
 
 composites = sorted((a, b, c) for a, b, c in pairs
                     if c not in excluded and classes.get(c, 0) == 0 and classes.get(a, 0) == 0)

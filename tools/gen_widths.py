@@ -16,14 +16,8 @@ folder = sys.argv[1] if len(sys.argv) > 1 else "/usr/share/unicode"
 version = unicode_data.version(folder)
 
 wide = set()
-with open(folder + "/EastAsianWidth.txt", encoding="utf-8") as f:
-    for line in f:
-        line = line.split("#")[0].strip()
-        if not line:
-            continue
-        points, width = [p.strip() for p in line.split(";")]
-        if width not in ("W", "F"):
-            continue
+for points, width in unicode_data.fields(folder, "EastAsianWidth.txt"):
+    if width in ("W", "F"):
         first, _, last = points.partition("..")
         wide.update(range(int(first, 16), int(last or first, 16) + 1))
 

@@ -1,7 +1,7 @@
 """What the generators of Unicode's tables share: the version of the
 Unicode Character Database in a folder (Debian's is /usr/share/unicode,
-from the package unicode-data), the records of its UnicodeData.txt, and
-code points gathered into ranges."""
+from the package unicode-data), the records of its UnicodeData.txt and of
+its other files, and code points gathered into ranges."""
 import re
 
 
@@ -29,6 +29,17 @@ def records(folder):
             start = first if name.endswith(", Last>") else code
             first = None
             yield start, code, fields
+
+
+def fields(folder, name):
+    """The fields of each line of one of the database's files (such as
+    EastAsianWidth.txt), split at ';' and stripped, its comments and empty
+    lines left out."""
+    with open(folder + "/" + name, encoding="utf-8") as f:
+        for line in f:
+            line = line.split("#")[0].strip()
+            if line:
+                yield [p.strip() for p in line.split(";")]
 
 
 def ranges(spans):

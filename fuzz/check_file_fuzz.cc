@@ -18,16 +18,12 @@
 #include "check/traps.h"
 #include "problem/load.h"
 #include "support/fix_promise.h"
+#include "support/fuzz_check.h"
 #include "support/streams.h"
 
 namespace {
 
-// Aborts where ok is false, saying on which line of this file.
-void Check(bool ok, int line = __builtin_LINE()) {
-  if (ok) return;
-  std::fprintf(stderr, "%s:%d: check failed\n", __FILE__, line);
-  std::abort();
-}
+using test_support::Check;
 
 bool Same(const std::vector<check::Finding>& a, const std::vector<check::Finding>& b) {
   if (a.size() != b.size()) return false;

@@ -12,12 +12,11 @@
 #include "flags/option_set.h"
 #include "main/config_flags.h"
 #include "main/settings.h"
+#include "support/fuzz_check.h"
 
 namespace {
 
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
+using test_support::Check;
 
 const std::string Usage =
     "Usage of quiz:\n"

@@ -27,16 +27,12 @@
 #include "fix/diff.h"
 #include "fix/fix.h"
 #include "platform/held_text.h"
+#include "support/fuzz_check.h"
 #include "support/streams.h"
 
 namespace {
 
-// Says which check failed, then aborts.
-void Failed(int line) {
-  std::fprintf(stderr, "fix_diff_fuzz.cc:%d: check failed\n", line);
-  std::abort();
-}
-#define Check(ok) ((ok) ? void() : Failed(__LINE__))
+using test_support::Check;
 
 // The lines of text, each with its line feed; the last may have none.
 std::vector<std::string> Lines(std::string_view text) {

@@ -8,14 +8,13 @@
 #include <string_view>
 
 #include "scan/line_scan.h"
+#include "support/fuzz_check.h"
 #include "support/streams.h"
 #include "utf8/utf8.h"
 
 namespace {
 
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
+using test_support::Check;
 
 // The value of a line by a second route: the consumed bytes decoded from
 // memory, blanks stripped; "" when the line holds no single word.

@@ -16,15 +16,14 @@
 
 #include "csv/record_reader.h"
 #include "problem/load.h"
+#include "support/fuzz_check.h"
 #include "support/streams.h"
 
 namespace {
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
+using test_support::Check;
 
 Pairs PairsOf(const problem::List& list) {
   Pairs pairs;

@@ -12,15 +12,10 @@
 
 #include "lsp/message.h"
 #include "lsp/server.h"
+#include "support/fuzz_check.h"
 #include "support/streams.h"
 
-namespace {
-
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
-
-}  // namespace
+using test_support::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string input(reinterpret_cast<const char*>(data), size);

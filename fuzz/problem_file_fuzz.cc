@@ -17,6 +17,7 @@
 
 #include "csv/record_reader.h"
 #include "problem/load.h"
+#include "support/fuzz_check.h"
 #include "support/reference_reader.h"
 #include "support/streams.h"
 #include "utf8/utf8.h"
@@ -25,12 +26,7 @@ namespace {
 
 using Records = std::vector<std::vector<std::string>>;
 
-// Aborts where ok is false, saying on which line of this file.
-void Check(bool ok, int line = __builtin_LINE()) {
-  if (ok) return;
-  std::fprintf(stderr, "%s:%d: check failed\n", __FILE__, line);
-  std::abort();
-}
+using test_support::Check;
 
 struct Parsed {
   Records records;                  // their first csv::KeptFields fields, as the reader keeps them

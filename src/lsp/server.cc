@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -20,6 +21,7 @@
 #include "lsp/positions.h"
 #include "platform/held_text.h"
 #include "platform/process.h"
+#include "report/escape.h"
 #include "utf8/utf8.h"
 
 namespace lsp {
@@ -101,13 +103,6 @@ bool IsProblemFile(std::string_view uri, bool saidCsv) {
   return end == ".csv";
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The path a file: URI names on this machine, its %XX escapes read; nullopt
 // for another scheme or host, or a path no file can have (one with a NUL).
 std::optional<std::string> PathOf(std::string_view uri) {
@@ -119,8 +114,10 @@ std::optional<std::string> PathOf(std::string_view uri) {
   std::string path;
   for (std::size_t i = 0; i < uri.size(); ++i) {
     std::string_view rest = uri.substr(i);
-    if (rest.size() >= 3 && rest[0] == '%' && HexDigit(rest[1]) >= 0 && HexDigit(rest[2]) >= 0) {
-      path += static_cast<char>(HexDigit(rest[1]) * 16 + HexDigit(rest[2]));
+    unsigned byte = 0;
+    if (rest.size() >= 3 && rest[0] == '%' &&
+        std::from_chars(rest.data() + 1, rest.data() + 3, byte, 16).ptr == rest.data() + 3) {
+      path += static_cast<char>(byte);
       i += 2;
     } else {
       path += rest[0];
@@ -128,24 +125,6 @@ std::optional<std::string> PathOf(std::string_view uri) {
   }
   if (path.find('\0') != std::string::npos) return std::nullopt;
   return path;
-}
-
-// A file: URI of a path, each byte but those a path may hold as they are
-// escaped as %XX.
-std::string FileUri(std::string_view path) {
-  static constexpr char Hex[] = "0123456789ABCDEF";
-  std::string uri = "file://";
-  for (char c : path) {
-    auto b = static_cast<unsigned char>(c);
-    if (std::isalnum(b) || std::string_view("/-._~").find(c) != std::string_view::npos) {
-      uri += c;
-    } else {
-      uri += '%';
-      uri += Hex[b >> 4];
-      uri += Hex[b & 0xF];
-    }
-  }
-  return uri;
 }
 
 // The rules page the install put beside the program, as a file: URI; empty
@@ -159,7 +138,7 @@ std::string RulesPage() {
   std::string program = resolved("/proc/self/exe");
   if (program.empty()) return "";
   std::string page = resolved(program.substr(0, program.rfind('/') + 1) + QUIZ_RULES_PAGE);
-  return page.empty() ? "" : FileUri(page);
+  return page.empty() ? "" : report::PathUri(page);
 }
 
 // Where a document's text ends.
@@ -186,7 +165,7 @@ struct Sent {
   // range is empty, at it or after it on its line.
   [[nodiscard]] bool Covers(Position at) const {
     if (Before(at, from)) return false;
-    if (from.line == to.line && from.character == to.character) return at.line == from.line;
+    if (from == to) return at.line == from.line;
     return Before(at, to);
   }
 };
@@ -196,6 +175,7 @@ struct Document {
   std::optional<std::int64_t> version;
   bool changed = true;
   std::vector<Sent> sent;
+  check::RuleSet reported;  // the rules its last check reported, which its fixes make
   // What was wrong with its configuration or baseline when it was last
   // checked: told once, not at every change.
   std::vector<std::string> faults;
@@ -226,10 +206,9 @@ struct Server::State {
   const cli::Settings& settings;
   bool initialized = false, shuttingDown = false;
   Encoding encoding = Encoding::Utf16;
-  // Each diagnostic links to its rule's section of this page, where there
-  // is one and the client takes links.
-  std::string rulesPage = RulesPage();
-  bool linksRules = false;
+  // Each diagnostic links to its rule's section of this page, where the
+  // client takes such links and the page is installed; empty otherwise.
+  std::string rulesPage;
   std::map<std::string, Document, std::less<>> documents;
   // Each baseline as it was read (null where it could not be), by path,
   // with the state of its file then.
@@ -331,7 +310,7 @@ json Server::State::Initialize(const json& params) {
   const json* links =
       Member(Member(Member(Member(&params, "capabilities"), "textDocument"), "publishDiagnostics"),
              "codeDescriptionSupport");
-  linksRules = links != nullptr && *links == true && !rulesPage.empty();
+  if (links != nullptr && *links == true) rulesPage = RulesPage();
   static constexpr const char* Names[] = {"utf-8", "utf-16", "utf-32"};
   json result;
   json& capabilities = result["capabilities"];
@@ -432,6 +411,7 @@ void Server::State::Check(const std::string& uri, Document& document) {
   document.changed = false;
   document.sent.clear();
   Applied applied = SettingsOf(uri);
+  document.reported = applied.settings.reported;
   if (applied.faults != document.faults) {
     for (const std::string& fault : applied.faults) {
       std::string told = fault;
@@ -475,7 +455,7 @@ void Server::State::Check(const std::string& uri, Document& document) {
     diagnostic["range"] = Range(sent.from, sent.to);
     diagnostic["severity"] = Severities[static_cast<std::size_t>(f.severity)];
     diagnostic["code"] = check::InfoOf(f.rule).name;
-    if (linksRules) {
+    if (!rulesPage.empty()) {
       diagnostic["codeDescription"]["href"] =
           rulesPage + "#" + std::string(check::InfoOf(f.rule).name);
     }
@@ -565,8 +545,7 @@ json Server::State::CodeActions(const json& params) {
     // What --fix would write, as one edit of the whole document.
     platform::HeldText reader(document->text, uri);
     fix::TextOutput fixed;
-    if (fix::FixText(reader, SettingsOf(uri).settings.reported, fixed).outcome ==
-        fix::Fixed::Outcome::Changed) {
+    if (fix::FixText(reader, document->reported, fixed).outcome == fix::Fixed::Outcome::Changed) {
       json edit;
       edit["range"] = Range({0, 0}, EndOf(document->text, encoding));
       edit["newText"] = std::move(fixed.text);

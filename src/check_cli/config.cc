@@ -89,10 +89,10 @@ std::optional<std::vector<Rule>> RulesNamed(std::string_view list, bool ignoring
   std::vector<Rule> rules;
   for (;;) {
     std::string_view name = list.substr(0, list.find(','));
-    std::optional<Rule> rule = check::RuleNamed(blanks ? Trimmed(name) : name);
+    std::string_view named = blanks ? Trimmed(name) : name;
+    std::optional<Rule> rule = check::RuleNamed(named);
     if (!rule) {
-      error = "no rule is named '" + std::string(blanks ? Trimmed(name) : name) +
-              "'; the rules are: " + RuleNames();
+      error = "no rule is named '" + std::string(named) + "'; the rules are: " + RuleNames();
       return std::nullopt;
     }
     rules.push_back(*rule);

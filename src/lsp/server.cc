@@ -680,6 +680,10 @@ int Serve(const cli::Settings& settings, platform::Reader& in, platform::Writer&
   // handed back when it goes.
   platform::HandLargeBlocksBack();
   bool outputFailed = false;
+  // What is logged may carry a client's names, which are written escaped, as
+  // everything the command line says on standard error: no terminal takes
+  // them for its own commands.
+  auto tell = [&](const std::string& text) { (void)err.Write(report::TextName(text) + "\n"); };
   Server server(
       settings,
       [&](const std::string& body) {
@@ -687,13 +691,13 @@ int Serve(const cli::Settings& settings, platform::Reader& in, platform::Writer&
         std::string framed = Framed(body);
         outputFailed = out.Write(framed).has_value();
       },
-      [&](const std::string& text) { (void)err.Write(text + "\n"); });
+      tell);
   MessageReader reader(in);
   for (;;) {
     std::string body, fault;  // each message's own: a large one's room is not kept
     MessageReader::Got got = reader.Next(body, fault);
     if (got == MessageReader::Got::End) {
-      if (!fault.empty()) (void)err.Write("quiz-check: " + fault + "\n");
+      if (!fault.empty()) tell("quiz-check: " + fault);
       return 1;  // no exit asked for
     }
     if (got == MessageReader::Got::Fault) {

@@ -431,6 +431,17 @@ TEST(LanguageServer, ServesUntilTheClientAsksItToExit) {
 
   // Output that cannot be written ends the server.
   EXPECT_EQ(ServeStream(initialize + open + shutdown + exit, true).status, 1);
+
+  // A client's name in what is logged is written escaped: no line of its
+  // own, no escape sequence for the terminal.
+  served = ServeStream(
+      initialize +
+      Framed(R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":)"
+             R"({"uri":"file:///x\n::error ::\u001b[2J.csv"},"contentChanges":[]}})") +
+      shutdown + exit);
+  EXPECT_EQ(served.err,
+            "quiz-check: a change to file:///x\\n::error ::\\x1b[2J.csv, which is not open, is "
+            "ignored\n");
 }
 
 class LanguageServerFiles : public test_support::ScratchFolder {

@@ -330,6 +330,12 @@ TEST_F(CheckProgram, ListsAndExplainsItsRulesAndRejectsAnUnknownOne) {
       {{"--ignore", "no-such-rule", "f.csv"},
        "quiz-check: no rule is named 'no-such-rule'; the rules are: "},
       {{"--select=titles-row,", "f.csv"}, "quiz-check: no rule is named ''; the rules are: "},
+      // The command line takes names as given: blanks around one are the
+      // configuration file's leniency, not its.
+      {{"--ignore", "answer-words, empty-answer", "f.csv"},
+       "quiz-check: no rule is named ' empty-answer'; the rules are: "},
+      {{"--select", "answer-words ", "f.csv"},
+       "quiz-check: no rule is named 'answer-words '; the rules are: "},
       {{"--explain", "Titles-Row"}, "quiz-check: no rule is named 'Titles-Row'; the rules are: "},
       {{"--ignore", "bare-quote", "f.csv"},
        "quiz-check: bare-quote is an error, which cannot be ignored: the quiz refuses the file "

@@ -9,6 +9,8 @@ namespace {
 // distributions.
 class Random {
  public:
+  explicit Random(std::uint64_t seed)
+      : state(0x9E3779B97F4A7C15ULL ^ (seed * 0xD1B54A32D192ED03ULL)) {}
   std::uint64_t Next() {
     state ^= state >> 12;
     state ^= state << 25;
@@ -18,7 +20,7 @@ class Random {
   unsigned Below(unsigned n) { return static_cast<unsigned>(Next() % n); }
 
  private:
-  std::uint64_t state = 0x9E3779B97F4A7C15ULL;
+  std::uint64_t state;
 };
 
 void AppendShort(std::string& s, Random& r) {
@@ -58,8 +60,8 @@ void AppendMixed(std::string& s, Random& r, std::uint64_t i) {
 }  // namespace
 
 std::uint64_t Generate(Kind kind, std::uint64_t bytes,
-                       const std::function<void(std::string_view)>& out) {
-  Random r;
+                       const std::function<void(std::string_view)>& out, std::uint64_t seed) {
+  Random r(seed);
   std::string chunk;
   std::uint64_t written = 0, records = 0;
   while (written < bytes) {
@@ -68,10 +70,12 @@ std::uint64_t Generate(Kind kind, std::uint64_t bytes,
       switch (kind) {
         case Kind::Short: AppendShort(chunk, r); break;
         case Kind::Mixed: AppendMixed(chunk, r, records); break;
-        case Kind::Clean:
-          chunk.append("What is ").append(std::to_string(records)).append(" plus one?,");
-          chunk.append(std::to_string(records + 1)).append("\n");
+        case Kind::Clean: {
+          std::uint64_t n = seed * 1000000000 + records;
+          chunk.append("What is ").append(std::to_string(n)).append(" plus one?,");
+          chunk.append(std::to_string(n + 1)).append("\n");
           break;
+        }
       }
       ++records;
     }
@@ -81,9 +85,10 @@ std::uint64_t Generate(Kind kind, std::uint64_t bytes,
   return records;
 }
 
-std::string Generate(Kind kind, std::uint64_t bytes) {
+std::string Generate(Kind kind, std::uint64_t bytes, std::uint64_t seed) {
   std::string all;
-  Generate(kind, bytes, [&](std::string_view chunk) { all.append(chunk); });
+  Generate(
+      kind, bytes, [&](std::string_view chunk) { all.append(chunk); }, seed);
   return all;
 }
 

@@ -22,11 +22,12 @@ enum class Kind {
 
 // Writes problems of kind, about bytes in all (whole records: at least bytes,
 // at most one record more), in chunks to out. The same arguments give the
-// same bytes. Returns the number of records.
+// same bytes; another seed other numbers in the same shapes. Returns the
+// number of records.
 std::uint64_t Generate(Kind kind, std::uint64_t bytes,
-                       const std::function<void(std::string_view)>& out);
+                       const std::function<void(std::string_view)>& out, std::uint64_t seed = 0);
 
 // The same, into a string.
-std::string Generate(Kind kind, std::uint64_t bytes);
+std::string Generate(Kind kind, std::uint64_t bytes, std::uint64_t seed = 0);
 
 }  // namespace bench

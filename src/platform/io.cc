@@ -61,7 +61,10 @@ std::string ErrorText(std::string_view operation, std::string_view name, int err
 ReadResult FdReader::Read(std::span<char> buf) {
   for (;;) {
     ssize_t n = read(fd, buf.data(), buf.size());
-    if (n >= 0) return {static_cast<std::size_t>(n), std::nullopt};
+    if (n >= 0) {
+      position += n;
+      return {static_cast<std::size_t>(n), std::nullopt};
+    }
     if (errno == EINTR) continue;
     if (NotReady(errno)) {
       AwaitReady(fd, POLLIN);
@@ -72,27 +75,40 @@ ReadResult FdReader::Read(std::span<char> buf) {
 }
 
 std::optional<std::uint64_t> FdReader::SizeHint() {
+  if (known) {
+    if (!known->regular || known->size < 0) return std::nullopt;
+    return static_cast<std::uint64_t>(known->size);
+  }
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return std::nullopt;
   return static_cast<std::uint64_t>(st.st_size);
 }
 
 std::optional<ReadResult> FdReader::ReadAt(std::span<char> buf, std::uint64_t offset) {
-  off_t position = lseek(fd, 0, SEEK_CUR);
+  if (known) {
+    if (!known->regular) return std::nullopt;
+    return ReadFrom(buf, position, offset);
+  }
+  off_t at = lseek(fd, 0, SEEK_CUR);
   // A pipe or a terminal has no offsets; any other failure is a failed read.
-  if (position < 0 && errno == ESPIPE) return std::nullopt;
-  if (position < 0) return ReadResult{0, ErrorText("read", name, errno)};
-  if (offset > static_cast<std::uint64_t>(INT64_MAX - position)) {
+  if (at < 0 && errno == ESPIPE) return std::nullopt;
+  if (at < 0) return ReadResult{0, ErrorText("read", name, errno)};
+  return ReadFrom(buf, at, offset);
+}
+
+ReadResult FdReader::ReadFrom(std::span<char> buf, off_t from, std::uint64_t offset) const {
+  if (offset > static_cast<std::uint64_t>(INT64_MAX - from)) {
     return ReadResult{0, ErrorText("read", name, EOVERFLOW)};
   }
   for (;;) {
-    ssize_t n = pread(fd, buf.data(), buf.size(), position + static_cast<off_t>(offset));
+    ssize_t n = pread(fd, buf.data(), buf.size(), from + static_cast<off_t>(offset));
     if (n >= 0) return ReadResult{static_cast<std::size_t>(n), std::nullopt};
     if (errno != EINTR) return ReadResult{0, ErrorText("read", name, errno)};
   }
 }
 
 bool FdReader::ReadsAtOffsets() {
+  if (known) return known->regular;
   struct stat st {};
   return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }

@@ -5,7 +5,9 @@
 // Every failure is returned as the text the user will see:
 // "<operation> <name>: <reason>", e.g. "open problems.csv: no such file or directory".
 
+#include <sys/stat.h>
 #include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -69,6 +71,12 @@ class Writer {
 class FdReader final : public Reader {
  public:
   FdReader(int fd, std::string name) : fd(fd), name(std::move(name)) {}
+  // A file just opened, whose state fstat gave as opened: what it is and its
+  // size are known without asking again, and its offset is its start and
+  // moves only with this reader's reads (nothing else reads the open file),
+  // so reads at offsets need no seek.
+  FdReader(int fd, std::string name, const struct stat& opened)
+      : fd(fd), name(std::move(name)), known(Known{S_ISREG(opened.st_mode), opened.st_size}) {}
   [[nodiscard]] ReadResult Read(std::span<char> buf) override;
   [[nodiscard]] std::optional<std::uint64_t> SizeHint() override;
   [[nodiscard]] std::optional<ReadResult> ReadAt(std::span<char> buf,
@@ -77,8 +85,17 @@ class FdReader final : public Reader {
   [[nodiscard]] std::string_view Name() const override { return name; }
 
  private:
+  // A read at offset bytes past from.
+  [[nodiscard]] ReadResult ReadFrom(std::span<char> buf, off_t from, std::uint64_t offset) const;
+
   int fd;
   std::string name;
+  struct Known {
+    bool regular;
+    off_t size;
+  };
+  std::optional<Known> known;
+  off_t position = 0;  // where known: the offset, moved by each read
 };
 
 // Writes to a file descriptor; the descriptor stays open.

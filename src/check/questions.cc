@@ -216,7 +216,7 @@ bool Questions::Grow() {
   // empty slot's place is its own, and it is emptied there again; a full
   // one's place is after every slot before it, and before the places of
   // those after it, which have moved already.
-  places.resize(Stretch);
+  places.resize(std::min(Stretch, slots));
   s = Slots();
   for (std::size_t stretch = nextFree.size(); stretch-- > 0;) {
     std::size_t from = stretch * Stretch, to = std::min(slots, from + Stretch);

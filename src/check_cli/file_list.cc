@@ -46,11 +46,12 @@ std::optional<std::pair<dev_t, ino_t>> IdentityOf(const std::string& path) {
 // The entry name of folder opened and judged on what was opened: as a file
 // listed must be where it is to be rewritten or was found in a folder,
 // regular; where it is not, a note for a file found, an error for one named.
-OpenedFile OpenedIn(platform::Descriptor folder, std::string name, const ListedFile& file) {
+OpenedFile OpenedIn(std::shared_ptr<const platform::Descriptor> folder, std::string name,
+                    const ListedFile& file) {
   OpenedFile opened;
   opened.folder = std::move(folder);
   opened.name = std::move(name);
-  platform::OpenResult read = platform::OpenEntry(opened.folder.Get(), opened.name, file.shown);
+  platform::OpenResult read = platform::OpenEntry(opened.folder->Get(), opened.name, file.shown);
   if (read.error) {
     opened.error = std::move(read.error);
     return opened;
@@ -166,18 +167,28 @@ void FileList::Once(ListedFile file, const Identity& identity) {
 }
 
 OpenedFile FileList::Open(const ListedFile& file, bool forRewriting) {
+  HeldFolder none;
+  return Open(file, forRewriting, none);
+}
+
+OpenedFile FileList::Open(const ListedFile& file, bool forRewriting, HeldFolder& held) {
   OpenedFile opened;
   if (file.root) {
     std::size_t slash = file.inside.rfind('/');
     std::string_view folder = slash == std::string::npos
                                   ? std::string_view()
                                   : std::string_view(file.inside).substr(0, slash);
-    platform::OpenResult held = platform::OpenBeneath(file.root->Get(), folder, file.shown);
-    if (held.error) {
-      opened.error = std::move(held.error);
-      return opened;
+    if (!held.fd || held.root != file.root.get() || held.inside != folder) {
+      held = {};
+      platform::OpenResult reached = platform::OpenBeneath(file.root->Get(), folder, file.shown);
+      if (reached.error) {
+        opened.error = std::move(reached.error);
+        return opened;
+      }
+      held = {file.root.get(), std::string(folder),
+              std::make_shared<const platform::Descriptor>(std::move(reached.fd))};
     }
-    return OpenedIn(std::move(held.fd), file.inside.substr(slash + 1), file);
+    return OpenedIn(held.fd, file.inside.substr(slash + 1), file);
   }
   if (!forRewriting) {
     platform::OpenResult read = platform::OpenForReading(file.shown);
@@ -195,23 +206,17 @@ OpenedFile FileList::Open(const ListedFile& file, bool forRewriting) {
     return opened;
   }
   std::size_t slash = path->rfind('/');
-  platform::OpenResult held = platform::OpenFolder(slash == 0 ? "/" : path->substr(0, slash));
-  if (held.error) {
-    opened.error = std::move(held.error);
+  platform::OpenResult folder = platform::OpenFolder(slash == 0 ? "/" : path->substr(0, slash));
+  if (folder.error) {
+    opened.error = std::move(folder.error);
     return opened;
   }
-  return OpenedIn(std::move(held.fd), path->substr(slash + 1), file);
+  return OpenedIn(std::make_shared<const platform::Descriptor>(std::move(folder.fd)),
+                  path->substr(slash + 1), file);
 }
 
 OpenedFile FileList::Reopen(const ListedFile& file, const OpenedFile& opened) {
-  platform::OpenResult copy =
-      platform::OpenAt(opened.folder.Get(), ".", O_RDONLY | O_DIRECTORY, 0, "open", file.shown);
-  if (copy.error) {
-    OpenedFile failed;
-    failed.error = std::move(copy.error);
-    return failed;
-  }
-  return OpenedIn(std::move(copy.fd), opened.name, file);
+  return OpenedIn(opened.folder, opened.name, file);
 }
 
 platform::FdReader FileList::ReaderOf(const ListedFile& file, const OpenedFile& opened) {

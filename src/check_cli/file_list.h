@@ -41,7 +41,7 @@ struct ListedFile {
 // there, which is what a rewrite replaces.
 struct OpenedFile {
   platform::Descriptor fd;
-  platform::Descriptor folder;  // -1 where not held
+  std::shared_ptr<const platform::Descriptor> folder;  // null where not held
   std::string name;
   struct stat state {};  // as fstat gave it, where opened through its folder
   // It could not be opened (an error's text), or was found no regular file
@@ -63,6 +63,15 @@ class FileList {
   // Opens a listed file other than "-"; for rewriting, a file named is
   // opened through its folder too, after the links of its name are followed.
   [[nodiscard]] static OpenedFile Open(const ListedFile& file, bool forRewriting);
+  // The same, the folder of a file found beneath a named folder opened
+  // through held, or taken from it where it holds that folder already; held
+  // then holds the file's folder, open, for the next file.
+  struct HeldFolder {
+    const platform::Descriptor* root = nullptr;
+    std::string inside;
+    std::shared_ptr<const platform::Descriptor> fd;
+  };
+  [[nodiscard]] static OpenedFile Open(const ListedFile& file, bool forRewriting, HeldFolder& held);
   // Opens the file again, by its name in its folder, once it was rewritten.
   [[nodiscard]] static OpenedFile Reopen(const ListedFile& file, const OpenedFile& opened);
   // The stream of a file opened, or of standard input: the one way either

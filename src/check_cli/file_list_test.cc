@@ -149,6 +149,39 @@ TEST_F(FileList, OpensAFileThroughItsFolder) {
   EXPECT_EQ(cli::FileList::Open(a, false).error, "open q/sub/a.csv: not a directory");
 }
 
+// The files of one folder, listed together, are opened from the folder
+// reached for the first: the one the walk listed, whatever its name leads
+// to later; a file of another folder is reached from the named one again.
+TEST_F(FileList, OpensTheFilesOfAFolderFromItOnce) {
+  fs::create_directories("q/sub");
+  Write("q/sub/a.csv", "a,1\n");
+  Write("q/sub/b.csv", "b,2\n");
+  Write("q/c.csv", "c,3\n");
+  cli::FileList list;
+  list.Add("q");
+  ASSERT_EQ(list.Files().size(), 3U);
+  cli::FileList::HeldFolder held;
+  ASSERT_FALSE(cli::FileList::Open(list.Files()[0], false, held).error);
+  cli::OpenedFile a = cli::FileList::Open(list.Files()[1], false, held);
+  ASSERT_FALSE(a.error) << *a.error;
+  // Its folder swapped for another, with a b.csv of its own.
+  fs::rename("q/sub", "q/real");
+  fs::create_directory("q/sub");
+  Write("q/sub/b.csv", "swapped,4\n");
+  cli::OpenedFile b = cli::FileList::Open(list.Files()[2], false, held);
+  ASSERT_FALSE(b.error) << *b.error;
+  EXPECT_EQ(b.folder, a.folder);
+  char read[16] = {};
+  EXPECT_EQ(pread(b.fd.Get(), read, sizeof read, 0), 4);
+  EXPECT_STREQ(read, "b,2\n");
+  // Reached again, from the named folder: the new one.
+  ASSERT_FALSE(cli::FileList::Open(list.Files()[0], false, held).error);
+  cli::OpenedFile swapped = cli::FileList::Open(list.Files()[2], false, held);
+  ASSERT_FALSE(swapped.error) << *swapped.error;
+  EXPECT_EQ(pread(swapped.fd.Get(), read, sizeof read, 0), 10);
+  EXPECT_STREQ(read, "swapped,4\n");
+}
+
 TEST_F(FileList, OpensANamedFileToBeRewrittenOnlyWhereItIsRegular) {
   ASSERT_EQ(mkfifo("fifo.csv", 0600), 0);
   fs::create_symlink("real.csv", "link.csv");

@@ -292,11 +292,13 @@ int CheckFiles(const cli::FileList& files, const Settings& settings,
     platform::Exit(2);
   });
   int status = 0;
+  // The files of a folder are listed together, and opened from it once.
+  cli::FileList::HeldFolder held;
   for (std::size_t i = 0; i < files.Files().size(); ++i) {
     const cli::ListedFile& file = files.Files()[i];
     cli::OpenedFile opened;
     bool readable = !file.IsStdin() && !file.error && !file.skipped && !file.noProblemFiles;
-    if (readable) opened = cli::FileList::Open(file, settings.mode == Mode::Fix);
+    if (readable) opened = cli::FileList::Open(file, settings.mode == Mode::Fix, held);
     cli::FixOutcome fixed;
     if (settings.mode == Mode::Fix && readable && !opened.error && !opened.skipped) {
       fixed = cli::FixFile(file, opened, applied[i].settings.reported);

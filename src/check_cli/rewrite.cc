@@ -34,7 +34,7 @@ FixOutcome FixInPlace(const ListedFile& file, const OpenedFile& opened,
   if (needed.outcome == Fixed::Outcome::Failed) return {needed.failure, {}, false};
   if (needed.outcome != Fixed::Outcome::Changed) return {};
   platform::Replaced replaced = platform::ReplaceFile(
-      opened.folder.Get(), opened.name, opened.fd.Get(), file.shown,
+      opened.folder->Get(), opened.name, opened.fd.Get(), file.shown,
       platform::StateOf(opened.state), [&](platform::Writer& out) -> std::optional<std::string> {
         fix::WriterOutput fixed(out);
         Fixed written = fix::FixText(reader, kept, fixed);

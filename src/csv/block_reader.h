@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -88,10 +89,10 @@ class BlockReader {
   // Reads a run of records that are lines of unquoted fields, from where
   // the reader stands; false when none is there.
   bool StartRun() {
-    std::span<char> run = records.ReadPlain(runLeft, plainEnds);
+    std::span<char> run = records.ReadPlain(runLeft, {plainEnds.get(), PlainEnds});
     if (runLeft == 0) return false;
     runAt = run.data();
-    nextEnd = plainEnds.data();
+    nextEnd = plainEnds.get();
     // The run's records end before the lines the reader has counted.
     runLine = records.LineFeeds() - static_cast<std::int64_t>(runLeft);
     plainFields.resize(records.Width());
@@ -113,7 +114,10 @@ class BlockReader {
   // stops before a record whose ends would not fit, and the next goes on),
   // where its next record starts and the end of that's first field, how
   // many are left, and the current record's fields and line.
-  std::vector<const char*> plainEnds = std::vector<const char*>(8192);
+  // Not set to anything until a run is read: a reader made for each of
+  // thousands of small files would spend more on that than on their bytes.
+  static constexpr std::size_t PlainEnds = 8192;
+  std::unique_ptr<const char* []> plainEnds { new const char*[PlainEnds] };
   const char* runAt = nullptr;
   const char* const* nextEnd = nullptr;
   std::size_t runLeft = 0;

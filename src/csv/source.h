@@ -210,7 +210,13 @@ void Source::Read(C& consumer) {
       return;
     }
   }
-  BlockReader blocks(stream, minFields, blockSize, atOffsets);
+  // A file smaller than a block is read into a block of its size, and a
+  // byte more to find its end in the same read: a folder of thousands of
+  // small files takes a small block for each.
+  std::size_t block = blockSize;
+  std::optional<std::uint64_t> size = atOffsets ? stream.SizeHint() : std::nullopt;
+  if (size && *size < block) block = static_cast<std::size_t>(*size) + 1;
+  BlockReader blocks(stream, minFields, block, atOffsets);
   if constexpr (C::KeepsPlaces) blocks.Records().KeepPlaces();
   bool first = true;
   for (;;) {

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -35,6 +36,50 @@ void AdviseHugePages([[maybe_unused]] char* base, [[maybe_unused]] std::size_t l
   if (length >= HugePage) (void)madvise(base, length, MADV_HUGEPAGE);
 #endif
 }
+
+// Small blocks freed, kept by their thread for its next ones; unmapped
+// when the thread ends.
+class Parked {
+ public:
+  static constexpr std::size_t MostBytes = std::size_t{64} << 10;
+
+  Parked() = default;
+  Parked(const Parked&) = delete;
+  Parked& operator=(const Parked&) = delete;
+  ~Parked() {
+    for (std::size_t i = 0; i < count; ++i) munmap(blocks[i].base, blocks[i].length);
+  }
+
+  // Keeps a block of at most MostBytes; false when there is no room.
+  bool Park(char* base, std::size_t length) {
+    if (length > MostBytes || count == blocks.size()) return false;
+    blocks[count++] = {base, length};
+    return true;
+  }
+  // A kept block of at least n bytes, zeroed, with its length; nullptr when
+  // none is.
+  char* Take(std::size_t n, std::size_t& length) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (blocks[i].length < n) continue;
+      Block b = blocks[i];
+      blocks[i] = blocks[--count];
+      std::memset(b.base, 0, b.length);
+      length = b.length;
+      return b.base;
+    }
+    return nullptr;
+  }
+
+ private:
+  struct Block {
+    char* base;
+    std::size_t length;
+  };
+  std::array<Block, 4> blocks{};
+  std::size_t count = 0;
+};
+
+thread_local Parked parked;
 
 void* MapAnywhere(std::size_t length) {
   return mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -98,7 +143,7 @@ Region& Region::operator=(Region&& other) noexcept {
 }
 
 Region::~Region() {
-  if (base != nullptr) munmap(base, length);
+  if (base != nullptr && !parked.Park(base, length)) munmap(base, length);
 }
 
 bool Region::Grow(std::size_t n) {
@@ -106,6 +151,12 @@ bool Region::Grow(std::size_t n) {
   // are remapped, no byte is copied, so this costs address space, not memory.
   std::size_t wanted = RoundUp(std::max(n, length + length / 2), pageSize);
   if (wanted < n) return false;
+  if (base == nullptr && wanted <= Parked::MostBytes) {
+    if (char* kept = parked.Take(wanted, length)) {
+      base = kept;
+      return true;
+    }
+  }
   void* p = base == nullptr ? Map(wanted) : Remap(base, length, wanted);
   if (p == MAP_FAILED) return false;
   base = static_cast<char*>(p);

@@ -9,8 +9,11 @@ namespace platform {
 // A block of anonymous memory that belongs to one owner. Growing it remaps its
 // pages instead of copying bytes, so a block of hundreds of megabytes grows
 // without a second copy of itself; large blocks ask the kernel for huge pages,
-// which makes filling them several times faster. Bytes never written read as
-// zero. Movable, not copyable.
+// which makes filling them several times faster. A small block freed is kept
+// by its thread, a few at a time, for the next small block it asks for: a
+// program that checks thousands of small files one after another would
+// otherwise map, fault in and unmap fresh pages for each. Bytes never
+// written read as zero. Movable, not copyable.
 class Region {
  public:
   Region() = default;

@@ -27,6 +27,27 @@ TEST(Region, GrowsKeepingItsContents) {
   EXPECT_EQ(std::string(moved.data(), 10), "0123456789");
 }
 
+// A small block freed is kept for the next, which reads as zero all the
+// same, whatever its size, and grows out of it keeping what was written.
+TEST(Region, ReadsZeroWhereItTakesTheMemoryOfOneFreed) {
+  for (std::size_t size : {std::size_t{10}, std::size_t{5000}, std::size_t{64} << 10}) {
+    SCOPED_TRACE(size);
+    {
+      platform::Region freed;
+      ASSERT_TRUE(freed.Reserve(size));
+      std::memset(freed.data(), 0xFF, freed.capacity());
+    }
+    platform::Region r;
+    ASSERT_TRUE(r.Reserve(size / 2 + 1));
+    for (std::size_t i = 0; i < r.capacity(); ++i) ASSERT_EQ(r.data()[i], '\0') << i;
+    std::memset(r.data(), 'x', r.capacity());
+    std::size_t written = r.capacity();
+    ASSERT_TRUE(r.Reserve(std::size_t{1} << 20));
+    EXPECT_EQ(r.data()[written - 1], 'x');
+    EXPECT_EQ(r.data()[written], '\0');
+  }
+}
+
 // A block of 2 MiB or more starts at a multiple of 2 MiB, where huge pages
 // can back it, and stays there as it grows, whether it grows where it is or
 // moves: a mapping made right after it leaves it no room to grow in place.

@@ -37,9 +37,12 @@ std::optional<std::string> Resolved(const std::string& path) {
   return std::string(resolved.get());
 }
 
-std::optional<std::pair<dev_t, ino_t>> IdentityOf(const std::string& path) {
+// What a file named is, and how large, where it can be looked at.
+std::optional<std::pair<dev_t, ino_t>> IdentityOf(const std::string& path,
+                                                  std::optional<std::uint64_t>& size) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return std::nullopt;
+  if (S_ISREG(st.st_mode) && st.st_size >= 0) size = static_cast<std::uint64_t>(st.st_size);
   return std::pair(st.st_dev, st.st_ino);
 }
 
@@ -78,7 +81,8 @@ void FileList::Add(const std::string& arg) {
   if (arg == "-" || stat(arg.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     ListedFile file;
     file.shown = arg;
-    Once(std::move(file), arg == "-" ? std::nullopt : IdentityOf(arg));
+    Identity identity = arg == "-" ? std::nullopt : IdentityOf(arg, file.size);
+    Once(std::move(file), identity);
     return;
   }
   platform::OpenResult folder = platform::OpenFolder(arg);
@@ -197,6 +201,9 @@ OpenedFile FileList::Open(const ListedFile& file, bool forRewriting, HeldFolder&
       return opened;
     }
     opened.fd = std::move(read.fd);
+    // Looked at once, for all that its reading asks; where that fails, each
+    // question asks again.
+    if (fstat(opened.fd.Get(), &opened.state) != 0) opened.state = {};
     return opened;
   }
   // A file named to be rewritten: what its name leads to, once.

@@ -9,6 +9,7 @@
 // never anything outside the folder.
 
 #include <sys/stat.h>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <set>
@@ -31,6 +32,8 @@ struct ListedFile {
   // Why it is not read, where the walk found it no regular file (a note), or
   // it holds no problem file (a folder) or could not be read (an error).
   std::optional<std::string> skipped, noProblemFiles, error;
+  // Its size when it was listed, where it was a regular file then.
+  std::optional<std::uint64_t> size;
 
   // Whether it stands for standard input: "-" named itself.
   [[nodiscard]] bool IsStdin() const { return !root && shown == "-"; }
@@ -43,7 +46,7 @@ struct OpenedFile {
   platform::Descriptor fd;
   std::shared_ptr<const platform::Descriptor> folder;  // null where not held
   std::string name;
-  struct stat state {};  // as fstat gave it, where opened through its folder
+  struct stat state {};  // as fstat gave it once opened; zero where it could not
   // It could not be opened (an error's text), or was found no regular file
   // where one was needed (a note's text, for a file found in a folder; for a
   // file named, an error's).

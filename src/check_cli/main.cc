@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "check/check.h"
@@ -27,6 +30,7 @@
 #include "platform/held_text.h"
 #include "platform/io.h"
 #include "platform/process.h"
+#include "platform/thread.h"
 #include "report/escape.h"
 #include "report/format.h"
 
@@ -137,13 +141,20 @@ std::string Shown(const cli::ListedFile& file, const Settings& settings) {
   return file.IsStdin() && settings.stdinName ? *settings.stdinName : file.shown;
 }
 
-// Checks one file, opened (or not) as opened says, and reports its findings
-// that are reported, after those of its fix; returns its exit status.
-int CheckFile(const cli::ListedFile& file, const cli::OpenedFile& opened, const Settings& settings,
-              const Applied& applied, report::Report& report, const cli::FixOutcome& fixed = {}) {
-  report.StartFile(Shown(file, settings));
-  report::FileSummary counted;
-  cli::Baseline* baseline = applied.baseline;
+// What the check of one file found beside its findings.
+struct Examined {
+  check::Summary checked;
+  bool skipped = false;  // not read, and nothing reported of it but why
+};
+
+using Sink = std::function<void(const Finding&)>;
+
+// Checks one file, opened (or not) as opened says, and hands each finding
+// that is reported, after those of its fix, to found, in file order, as the
+// report of its file will write it but for the baseline.
+Examined Examine(const cli::ListedFile& file, const cli::OpenedFile& opened,
+                 const Settings& settings, const Applied& applied, const report::Report& report,
+                 const cli::FixOutcome& fixed, const Sink& found) {
   // The file as it is checked; held whole where it must be read again
   // and cannot be read at offsets.
   std::optional<platform::FdReader> reader;
@@ -152,13 +163,13 @@ int CheckFile(const cli::ListedFile& file, const cli::OpenedFile& opened, const 
   platform::Reader* stream = nullptr;
   std::optional<cli::Columns> columns;
   Finding rewritten;
-  auto print = [&](const Finding& found) {
-    if (!applied.settings.reported.Has(found.rule)) return;
-    const Finding* f = &found;
+  auto print = [&](const Finding& original) {
+    if (!applied.settings.reported.Has(original.rule)) return;
+    const Finding* f = &original;
     if (!f->fix.separators.empty() && report.WritesFixes() && stream && stream->ReadsAtOffsets()) {
       // The reading has ended at this fault: the file is read again for
       // the edits that write it anew.
-      rewritten = found;
+      rewritten = original;
       rewritten.fix.edits = fix::SeparatorEdits(*stream, applied.settings.reported);
       f = &rewritten;
     }
@@ -168,22 +179,7 @@ int CheckFile(const cli::ListedFile& file, const cli::OpenedFile& opened, const 
       rewritten.column = columns->Of(f->line, f->column);
       f = &rewritten;
     }
-    // Only warnings are kept back: the quiz refuses a file with an error.
-    if (baseline && f->severity == Severity::Warning) {
-      if (applied.recording) {
-        baseline->Add(applied.entryName, *f);
-        ++counted.kept;
-        return;
-      }
-      if (baseline->Keeps(applied.entryName, *f)) {
-        ++counted.kept;
-        if (report.ShowsKept()) report.Add(*f, Against::Kept);
-        return;
-      }
-    }
-    if (f->severity == Severity::Error) ++counted.errors;
-    if (f->severity == Severity::Warning) ++counted.warnings;
-    report.Add(*f, baseline && !applied.recording ? Against::New : Against::NoBaseline);
+    found(*f);
   };
   // A finding about the whole file, of rule's text or note, carrying carried.
   auto about = [&](Rule rule, Severity severity, std::string_view carried) {
@@ -197,18 +193,19 @@ int CheckFile(const cli::ListedFile& file, const cli::OpenedFile& opened, const 
   };
   if (fixed.failure) about(Rule::FixFailed, Severity::Error, *fixed.failure);
   for (const std::string& note : fixed.notes) about(Rule::FixFailed, Severity::Note, note);
-  check::Summary checked;
+  Examined examined;
   if (const std::optional<std::string>& skipped = file.skipped ? file.skipped : opened.skipped) {
     // Only a regular file is read where a folder is walked: a FIFO would
     // wait for ever, a device give bytes without end.
     about(Rule::Unreadable, Severity::Note, *skipped);
-    return 0;
+    examined.skipped = true;
+    return examined;
   }
   if (file.noProblemFiles) {
     print({0, 0, Severity::Warning, Rule::NoProblems, *file.noProblemFiles, {}, {}, {}});
   } else if (const std::optional<std::string>& error = file.error ? file.error : opened.error) {
     about(Rule::Unreadable, Severity::Error, *error);
-    checked.errors = 1;
+    examined.checked.errors = 1;
   } else {
     reader.emplace(cli::FileList::ReaderOf(file, opened));
     stream = &*reader;
@@ -223,11 +220,40 @@ int CheckFile(const cli::ListedFile& file, const cli::OpenedFile& opened, const 
     }
     if (failure) {
       about(Rule::Unreadable, Severity::Error, *failure);
-      checked.errors = 1;
+      examined.checked.errors = 1;
     } else {
-      checked = check::Check(*stream, print, {}, {.ends = report.WritesEnds()});
+      examined.checked = check::Check(*stream, print, {}, {.ends = report.WritesEnds()});
     }
   }
+  return examined;
+}
+
+// Reports one file: the findings examine hands on, held to its baseline, and
+// its summary; returns its exit status.
+int ReportFile(const cli::ListedFile& file, const Settings& settings, const Applied& applied,
+               report::Report& report, const std::function<Examined(const Sink&)>& examine) {
+  report.StartFile(Shown(file, settings));
+  report::FileSummary counted;
+  cli::Baseline* baseline = applied.baseline;
+  Examined examined = examine([&](const Finding& f) {
+    // Only warnings are kept back: the quiz refuses a file with an error.
+    if (baseline && f.severity == Severity::Warning) {
+      if (applied.recording) {
+        baseline->Add(applied.entryName, f);
+        ++counted.kept;
+        return;
+      }
+      if (baseline->Keeps(applied.entryName, f)) {
+        ++counted.kept;
+        if (report.ShowsKept()) report.Add(f, Against::Kept);
+        return;
+      }
+    }
+    if (f.severity == Severity::Error) ++counted.errors;
+    if (f.severity == Severity::Warning) ++counted.warnings;
+    report.Add(f, baseline && !applied.recording ? Against::New : Against::NoBaseline);
+  });
+  if (examined.skipped) return 0;
   if (baseline && !applied.recording) {
     for (const cli::Baseline::Stale& stale : baseline->StaleOf(applied.entryName)) {
       Finding gone{0, 0, Severity::Note, stale.rule, {}, {}, {}, {}};
@@ -238,8 +264,8 @@ int CheckFile(const cli::ListedFile& file, const cli::OpenedFile& opened, const 
       report.Add(gone, Against::Gone);
     }
   }
-  counted.problems = checked.problems;
-  counted.refused = checked.errors > 0;
+  counted.problems = examined.checked.problems;
+  counted.refused = examined.checked.errors > 0;
   if (!settings.quiet) report.Summarize(counted);
   if (counted.errors > 0) return 2;
   return counted.warnings > 0 && applied.settings.failOnWarnings ? 1 : 0;
@@ -282,6 +308,143 @@ int ShowFixes(const cli::FileList& files, const Settings& settings,
   return status;
 }
 
+// A file's check done on a thread of the pool: its findings held until the
+// files before it are reported, their texts and questions one after another
+// in a buffer of the file's, so that the thread that reports them frees a
+// few blocks a file rather than some for each finding.
+struct Checked {
+  unsigned worker = 0;     // the thread of the pool that checked it
+  cli::OpenedFile opened;  // where this thread is to check it instead
+  std::optional<Examined> examined;
+  struct Held {
+    Finding finding;  // its text and question in texts
+    std::size_t textSize, questionSize;
+  };
+  std::vector<Held> findings;
+  std::string texts;
+  // Past its budget, a file's findings are not held: the reporting thread
+  // checks it again in its turn, as it is read.
+  static constexpr std::size_t Budget = std::size_t{128} << 10;
+  bool overBudget = false;
+
+  void Hold(const Finding& f) {
+    if (overBudget) return;
+    if (texts.size() + findings.size() * sizeof(Held) > Budget) {
+      overBudget = true;
+      Drop();
+      return;
+    }
+    Held& held =
+        findings.emplace_back(Held{{f.line, f.column, f.severity, f.rule, {}, {}, {}, f.end},
+                                   f.text.size(),
+                                   f.question.size()});
+    if (!f.fix.edits.empty() || !f.fix.separators.empty()) held.finding.fix = f.fix;
+    texts.append(f.text).append(f.question);
+  }
+  void Drop() {
+    std::vector<Held>().swap(findings);
+    std::string().swap(texts);
+  }
+  // Hands each finding held to found, in order.
+  void Replay(const Sink& found) const {
+    Finding f;
+    const char* at = texts.data();
+    for (const Held& held : findings) {
+      f = held.finding;
+      f.text.assign(at, held.textSize);
+      f.question = {at + held.textSize, held.questionSize};
+      at += held.textSize + held.questionSize;
+      found(f);
+    }
+  }
+};
+
+// The largest file checked on a thread of the pool, its findings held in
+// memory: a larger one is checked by this thread, in its turn, as it is read.
+constexpr std::uint64_t HeldAtMost = std::uint64_t{1} << 20;
+
+// Checks the files on every core the process may use, and reports them
+// in order, each whole, exactly as one after another would.
+int CheckAtOnce(const cli::FileList& files, const Settings& settings,
+                const std::vector<Applied>& applied, unsigned threads, report::Report& report) {
+  const std::vector<cli::ListedFile>& listed = files.Files();
+  std::vector<Checked> checked(listed.size());
+  // Each thread opens its batch of a folder's files from the folder once.
+  std::vector<cli::FileList::HeldFolder> held(threads);
+  // The files each thread checked that are reported, for it to free: memory
+  // freed by another thread than the one that took it waits for that
+  // thread's heap, which is busy.
+  std::mutex spentMutex;
+  std::vector<std::vector<std::size_t>> spent(threads);
+  auto work = [&](std::size_t i, unsigned worker) {
+    std::vector<std::size_t> freed;
+    {
+      std::lock_guard lock(spentMutex);
+      freed.swap(spent[worker]);
+    }
+    for (std::size_t k : freed) checked[k] = {};
+    const cli::ListedFile& file = listed[i];
+    // A file found beneath a folder is opened without waiting, whatever it
+    // is; one named, only where it was a regular file when listed, so that
+    // no thread of the pool waits for a FIFO's writer.
+    if (file.IsStdin() || file.error || file.skipped || file.noProblemFiles ||
+        (!file.root && !file.size)) {
+      return;
+    }
+    Checked& c = checked[i];
+    c.worker = worker;
+    c.opened = cli::FileList::Open(file, false, held[worker]);
+    // What is no regular file (or could not be opened) is reported by the
+    // reporting thread, as it was opened; a large file is checked there
+    // too, opened again in its turn.
+    if (c.opened.error || c.opened.skipped || !S_ISREG(c.opened.state.st_mode)) return;
+    if (static_cast<std::uint64_t>(c.opened.state.st_size) > HeldAtMost) {
+      c.opened = {};
+      return;
+    }
+    try {
+      c.examined = Examine(file, c.opened, settings, applied[i], report, {},
+                           [&](const Finding& f) { c.Hold(f); });
+      // GCOVR_EXCL_START: memory cannot be made to run out at a chosen place
+    } catch (const std::bad_alloc&) {
+      c.overBudget = true;
+      c.Drop();
+    }
+    // GCOVR_EXCL_STOP
+    if (c.overBudget) c.examined.reset();
+    c.opened = {};
+  };
+  int status = 0;
+  cli::FileList::HeldFolder mine;
+  auto done = [&](std::size_t i) {
+    const cli::ListedFile& file = listed[i];
+    Checked& c = checked[i];
+    bool readable = !file.IsStdin() && !file.error && !file.skipped && !file.noProblemFiles;
+    bool opened = c.opened.fd.Get() >= 0 || c.opened.error || c.opened.skipped;
+    if (!c.examined && readable && !opened) c.opened = cli::FileList::Open(file, false, mine);
+    status =
+        std::max(status, ReportFile(file, settings, applied[i], report, [&](const Sink& found) {
+                   if (!c.examined)
+                     return Examine(file, c.opened, settings, applied[i], report, {}, found);
+                   c.Replay(found);
+                   return *c.examined;
+                 }));
+    if (c.examined) {
+      std::lock_guard lock(spentMutex);
+      spent[c.worker].push_back(i);
+    } else {
+      c = {};
+    }
+  };
+  // Batches of a few files, so that a folder's are opened from it once a
+  // batch; up to 512 files ahead of the report, which a burst of files of
+  // many findings keeps busy while the threads go on: at most 64 MiB of
+  // findings held.
+  constexpr std::size_t Batch = 8, Ahead = 512;
+  platform::InOrder(listed.size(), threads, Batch, Ahead, work, done);
+  return status;
+}
+
 // Checks each file, fixed first where that is asked for, and reports what
 // is found; returns the exit status.
 int CheckFiles(const cli::FileList& files, const Settings& settings,
@@ -291,6 +454,13 @@ int CheckFiles(const cli::FileList& files, const Settings& settings,
     (void)platform::Stderr().Write("quiz-check: " + error + "\n");  // nowhere else to tell
     platform::Exit(2);
   });
+  if (settings.mode == Mode::Check && files.Files().size() > 1) {
+    if (unsigned threads = platform::UsableCores(); threads > 1) {
+      int status = CheckAtOnce(files, settings, applied, threads, report);
+      report.Finish();
+      return status;
+    }
+  }
   int status = 0;
   // The files of a folder are listed together, and opened from it once.
   cli::FileList::HeldFolder held;
@@ -305,7 +475,10 @@ int CheckFiles(const cli::FileList& files, const Settings& settings,
       // What is checked is what the fix wrote.
       if (fixed.rewritten) opened = cli::FileList::Reopen(file, opened);
     }
-    status = std::max(status, CheckFile(file, opened, settings, applied[i], report, fixed));
+    status =
+        std::max(status, ReportFile(file, settings, applied[i], report, [&](const Sink& found) {
+                   return Examine(file, opened, settings, applied[i], report, fixed, found);
+                 }));
   }
   report.Finish();
   return status;

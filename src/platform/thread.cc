@@ -1,6 +1,13 @@
 #include "platform/thread.h"
 
+#include <sched.h>
+#include <unistd.h>
+#include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -28,6 +35,80 @@ void AtOnce(const std::function<void()>& first, const std::function<void()>& sec
   Thread other(second);
   first();
   if (!other.Started()) second();
+}
+
+unsigned UsableCores() {
+#if QUIZ_HAVE_CPU_COUNT
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+#endif
+  long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<unsigned>(online) : 1;
+}
+
+void InOrder(std::size_t count, unsigned threads, std::size_t batch, std::size_t ahead,
+             const std::function<void(std::size_t, unsigned)>& work,
+             const std::function<void(std::size_t)>& done) {
+  // Each side wakes the other only where it waits: the reporting thread
+  // for the item it is to do next, a worker for room ahead.
+  std::mutex mutex;
+  std::condition_variable finished, room;
+  std::vector<char> ended(count, 0);
+  std::size_t claimed = 0, reported = 0;
+  unsigned waiting = 0;  // workers waiting for room
+  auto worker = [&](unsigned self) {
+    for (;;) {
+      std::size_t from = 0, to = 0;
+      {
+        std::unique_lock lock(mutex);
+        ++waiting;
+        room.wait(lock, [&] { return claimed == count || claimed < reported + ahead; });
+        --waiting;
+        if (claimed == count) return;
+        from = claimed;
+        to = std::min(count, from + batch);
+        claimed = to;
+      }
+      for (std::size_t i = from; i < to; ++i) {
+        work(i, self);
+        bool next = false;
+        {
+          std::lock_guard lock(mutex);
+          ended[i] = 1;
+          next = i == reported;
+        }
+        if (next) finished.notify_one();
+      }
+    }
+  };
+  std::vector<std::unique_ptr<Thread>> pool;
+  for (unsigned t = 0; t < threads; ++t) {
+    auto thread = std::make_unique<Thread>([&worker, t] { worker(t); });
+    if (!thread->Started()) break;
+    pool.push_back(std::move(thread));
+  }
+  if (pool.empty()) {
+    for (std::size_t i = 0; i < count; ++i) {
+      work(i, 0);
+      done(i);
+    }
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    {
+      std::unique_lock lock(mutex);
+      finished.wait(lock, [&] { return ended[i] != 0; });
+    }
+    done(i);
+    bool wake = false;
+    {
+      std::lock_guard lock(mutex);
+      reported = i + 1;
+      wake = waiting > 0;
+    }
+    if (wake) room.notify_all();
+  }
 }
 
 }  // namespace platform

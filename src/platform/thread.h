@@ -3,6 +3,7 @@
 // Work done on a second thread: the one way the programs start one to wait
 // for.
 
+#include <cstddef>
 #include <functional>
 
 #include <pthread.h>
@@ -32,5 +33,18 @@ class Thread {
 // Runs first on this thread and second on another at once, or after first
 // where no thread can be started.
 void AtOnce(const std::function<void()>& first, const std::function<void()>& second);
+
+// The processors this process may run on, at least 1.
+[[nodiscard]] unsigned UsableCores();
+
+// Runs work(i, worker) for each i below count on up to `threads` threads of
+// their own (worker: which of them, from 0), a batch of consecutive items at
+// a time, and done(i) on this thread for each i in order, once work(i) has
+// ended; work runs at most `ahead` items beyond the last done. Where no
+// thread can be started, this one does each work then its done in turn, as
+// worker 0. work must not throw.
+void InOrder(std::size_t count, unsigned threads, std::size_t batch, std::size_t ahead,
+             const std::function<void(std::size_t item, unsigned worker)>& work,
+             const std::function<void(std::size_t item)>& done);
 
 }  // namespace platform

@@ -1,0 +1,66 @@
+#include "platform/thread.h"
+
+#include <gtest/gtest.h>
+
+#include <sched.h>
+
+#include <atomic>
+#include <cstddef>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// Each item is done once, in order, after its work; work runs no further
+// ahead than asked, on the threads asked for (none: this one alone).
+TEST(InOrder, DoesEachItemInOrderOnceItsWorkHasEnded) {
+  struct Case {
+    std::size_t count;
+    unsigned threads;
+    std::size_t batch, ahead;
+  };
+  const Case cases[] = {{0, 4, 8, 32},   {1, 4, 8, 32},   {1000, 4, 8, 32},
+                        {1000, 3, 1, 3}, {57, 8, 100, 1}, {200, 0, 8, 32}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.count) + " on " + std::to_string(c.threads));
+    std::vector<std::atomic<int>> worked(c.count);
+    std::atomic<std::size_t> reported{0};
+    std::atomic<bool> tooFar{false}, badWorker{false};
+    std::vector<std::size_t> order;
+    platform::InOrder(
+        c.count, c.threads, c.batch, c.ahead,
+        [&](std::size_t i, unsigned worker) {
+          if (i >= reported.load() + c.ahead + c.batch) tooFar = true;
+          if (worker >= std::max(c.threads, 1U)) badWorker = true;
+          ++worked[i];
+        },
+        [&](std::size_t i) {
+          EXPECT_EQ(worked[i].load(), 1) << i;
+          order.push_back(i);
+          reported = i + 1;
+        });
+    ASSERT_EQ(order.size(), c.count);
+    for (std::size_t i = 0; i < c.count; ++i) EXPECT_EQ(order[i], i);
+    EXPECT_FALSE(tooFar);
+    EXPECT_FALSE(badWorker);
+  }
+}
+
+// The cores counted are those the process may run on, not all the machine's
+// (where the system says which those are).
+TEST(UsableCores, CountsTheProcessorsThisThreadMayUse) {
+  EXPECT_GE(platform::UsableCores(), 1U);
+#if QUIZ_HAVE_CPU_COUNT
+  cpu_set_t before;
+  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(static_cast<std::size_t>(sched_getcpu()), &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  unsigned counted = platform::UsableCores();
+  ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+  EXPECT_EQ(counted, 1U);
+#endif
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <numeric>
 
 #include "platform/folder.h"
 
@@ -99,15 +100,20 @@ void FileList::Add(const std::string& arg) {
   shownRoot = arg;
   walked.clear();
   Walk(root->Get(), "", walked);
-  std::sort(walked.begin(), walked.end(),
-            [](const auto& a, const auto& b) { return a.first.shown < b.first.shown; });
+  // Sorted by path, the files themselves moved once, into the list.
+  std::vector<std::size_t> order(walked.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return walked[a].first.shown < walked[b].first.shown;
+  });
   if (walked.empty()) {
     ListedFile file;
     file.shown = arg;
     file.noProblemFiles = "the folder holds no problem file (*.csv) to check";
     Once(std::move(file), std::nullopt);
   }
-  for (auto& [file, identity] : walked) Once(std::move(file), identity);
+  files.reserve(files.size() + walked.size());
+  for (std::size_t i : order) Once(std::move(walked[i].first), walked[i].second);
   root.reset();
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -101,7 +102,12 @@ class FileList {
   Found walked;
 
   std::vector<ListedFile> files;
-  std::set<std::pair<dev_t, ino_t>> seen;
+  struct IdentityHash {
+    std::size_t operator()(const std::pair<dev_t, ino_t>& id) const {
+      return std::hash<ino_t>()(id.second) ^ (std::hash<dev_t>()(id.first) << 1);
+    }
+  };
+  std::unordered_set<std::pair<dev_t, ino_t>, IdentityHash> seen;
   std::set<std::string> seenNames;  // of files with no identity: they cannot be opened
 };
 

@@ -68,7 +68,7 @@ Entries ListFolder(int folder, std::string_view shown) {
       if (device) {
         st.st_dev = *device;
         st.st_ino = d->d_ino;
-        st.st_mode = DTTOIF(d->d_type);
+        st.st_mode = static_cast<mode_t>(DTTOIF(d->d_type));
       }
     }
     if (st.st_mode == 0 && fstatat(folder, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;

@@ -38,12 +38,12 @@ std::optional<std::string> Resolved(const std::string& path) {
   return std::string(resolved.get());
 }
 
-// What a file named is, and how large, where it can be looked at.
-std::optional<std::pair<dev_t, ino_t>> IdentityOf(const std::string& path,
-                                                  std::optional<std::uint64_t>& size) {
+// What a file named is, and whether it is a regular file, where it can be
+// looked at.
+std::optional<std::pair<dev_t, ino_t>> IdentityOf(const std::string& path, bool& regular) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return std::nullopt;
-  if (S_ISREG(st.st_mode) && st.st_size >= 0) size = static_cast<std::uint64_t>(st.st_size);
+  regular = S_ISREG(st.st_mode);
   return std::pair(st.st_dev, st.st_ino);
 }
 
@@ -82,7 +82,7 @@ void FileList::Add(const std::string& arg) {
   if (arg == "-" || stat(arg.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     ListedFile file;
     file.shown = arg;
-    Identity identity = arg == "-" ? std::nullopt : IdentityOf(arg, file.size);
+    Identity identity = arg == "-" ? std::nullopt : IdentityOf(arg, file.regular);
     Once(std::move(file), identity);
     return;
   }

@@ -9,7 +9,6 @@
 // never anything outside the folder.
 
 #include <sys/stat.h>
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <set>
@@ -33,8 +32,8 @@ struct ListedFile {
   // Why it is not read, where the walk found it no regular file (a note), or
   // it holds no problem file (a folder) or could not be read (an error).
   std::optional<std::string> skipped, noProblemFiles, error;
-  // Its size when it was listed, where it was a regular file then.
-  std::optional<std::uint64_t> size;
+  // For a file named: whether it was a regular file when it was listed.
+  bool regular = false;
 
   // Whether it stands for standard input: "-" named itself.
   [[nodiscard]] bool IsStdin() const { return !root && shown == "-"; }

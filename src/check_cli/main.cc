@@ -388,7 +388,7 @@ int CheckAtOnce(const cli::FileList& files, const Settings& settings,
     // is; one named, only where it was a regular file when listed, so that
     // no thread of the pool waits for a FIFO's writer.
     if (file.IsStdin() || file.error || file.skipped || file.noProblemFiles ||
-        (!file.root && !file.size)) {
+        (!file.root && !file.regular)) {
       return;
     }
     Checked& c = checked[i];

@@ -32,11 +32,13 @@ class Cores : public check_e2e::CheckProgram {
       std::string folder = i % 3 == 0 ? "tree/a/" : i % 3 == 1 ? "tree/b/deep/" : "tree/c/";
       std::string content;
       switch (i % 5) {
-        case 0: content = "q" + n + ",a\n"; break;                            // clean
-        case 1: content = "q" + n + ",a\nq" + n + ",b\n"; break;              // a repeat
-        case 2: content = "question,answer\n q" + n + ",two words\n"; break;  // traps
-        case 3: content = "q" + n + ",\"a\n"; break;                          // a fault
-        case 4: content = "q" + n + ";a\n"; break;                            // another separator
+        case 0: content = "q" + n + ",a\n"; break;                // clean
+        case 1: content = "q" + n + ",a\nq" + n + ",b\n"; break;  // a repeat
+        case 2:
+          content = "question,answer\n q" + n + ", two words\nq" + n + ", ten\n";
+          break;                                      // traps, a fix
+        case 3: content = "q" + n + ",\"a\n"; break;  // a fault
+        case 4: content = "q" + n + ";a\n"; break;    // another separator
       }
       Write(folder + "f" + n + (i % 7 == 0 ? ".CSV" : ".csv"), content);
     }

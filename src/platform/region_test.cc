@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -46,6 +47,28 @@ TEST(Region, ReadsZeroWhereItTakesTheMemoryOfOneFreed) {
     EXPECT_EQ(r.data()[written - 1], 'x');
     EXPECT_EQ(r.data()[written], '\0');
   }
+}
+
+// A small block freed, up to 64 KiB, is kept by its thread for the next that
+// fits in it. On a thread of its own, which keeps no block freed before.
+TEST(Region, TakesTheMemoryOfASmallBlockItsThreadFreed) {
+  std::thread([] {
+    for (std::size_t size : {std::size_t{10}, std::size_t{4096}, std::size_t{64} << 10}) {
+      SCOPED_TRACE(size);
+      char* freed = nullptr;
+      std::size_t capacity = 0;
+      {
+        platform::Region r;
+        ASSERT_TRUE(r.Reserve(size));
+        freed = r.data();
+        capacity = r.capacity();
+      }
+      platform::Region again;
+      ASSERT_TRUE(again.Reserve(capacity));
+      EXPECT_EQ(again.data(), freed);
+      EXPECT_EQ(again.capacity(), capacity);
+    }
+  }).join();
 }
 
 // A block of 2 MiB or more starts at a multiple of 2 MiB, where huge pages

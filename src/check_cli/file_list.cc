@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <iterator>
 #include <numeric>
 
 #include "platform/folder.h"
+#include "platform/thread.h"
 
 namespace cli {
 namespace {
@@ -99,7 +101,23 @@ void FileList::Add(const std::string& arg) {
   rootPath = *path == "/" ? "/" : *path + "/";
   shownRoot = arg;
   walked.clear();
-  Walk(root->Get(), "", walked);
+  // The folders in the named one are walked at once, each on a thread of
+  // its own where there are several: a tree of many small files takes
+  // longer to list than to check on several processors.
+  Later folders;
+  Walk(root->Get(), "", walked, &folders);
+  std::vector<Found> beneath(folders.size());
+  unsigned cores = platform::UsableCores();
+  unsigned threads = cores > 1 && folders.size() > 1
+                         ? static_cast<unsigned>(std::min<std::size_t>(cores, folders.size()))
+                         : 0;
+  platform::InOrder(
+      folders.size(), threads, 1, folders.size(),
+      [&](std::size_t i, unsigned) { Walk(folders[i].first.Get(), folders[i].second, beneath[i]); },
+      [](std::size_t) {});
+  for (Found& found : beneath) {
+    std::move(found.begin(), found.end(), std::back_inserter(walked));
+  }
   // Sorted by path, the files themselves moved once, into the list.
   std::vector<std::size_t> order(walked.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
@@ -117,7 +135,7 @@ void FileList::Add(const std::string& arg) {
   root.reset();
 }
 
-void FileList::Walk(int folder, const std::string& path, Found& found) {
+void FileList::Walk(int folder, const std::string& path, Found& found, Later* later) const {
   std::string shown = Joined(shownRoot, path);
   platform::Entries listed = platform::ListFolder(folder, shown);
   auto failed = [&](std::string name, std::string text) {
@@ -135,6 +153,8 @@ void FileList::Walk(int folder, const std::string& path, Found& found) {
                            Joined(shown, entry.name));
       if (next.error) {
         failed(Joined(shown, entry.name), *next.error);
+      } else if (later) {
+        later->emplace_back(std::move(next.fd), inside);
       } else {
         Walk(next.fd.Get(), inside, found);
       }

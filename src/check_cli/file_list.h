@@ -89,7 +89,10 @@ class FileList {
   // link to a folder.
   using Identity = std::optional<std::pair<dev_t, ino_t>>;
   using Found = std::vector<std::pair<ListedFile, Identity>>;
-  void Walk(int folder, const std::string& path, Found& found);
+  // The folders met are walked in turn, or, where later is given, left
+  // there (open, with their paths) for the caller to walk.
+  using Later = std::vector<std::pair<platform::Descriptor, std::string>>;
+  void Walk(int folder, const std::string& path, Found& found, Later* later = nullptr) const;
 
   // Adds a file unless it was listed before, under any name: the same file
   // is the same device and inode.

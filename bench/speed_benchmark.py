@@ -150,20 +150,28 @@ def files_benchmark(args, bins, duck, tmp, cpus):
                 def load():
                     return run([bins["quiz"], "-file", path], on)
 
-                tc, th, peak = paired(args.runs, check, huge)
-                tl, _, _ = paired(args.runs, load, huge)
-                line = (f"  {kind:5} {mib:4} MiB, {n} cpu: quiz-check {statistics.median(tc):6.3f} s,"
-                        f" {ratio(tc, th)[0]:5.2f} x huge-page read, {ratio(tc, tl)[0]:5.2f} x the quiz's"
-                        f" load; peak {peak / (1 << 20):6.1f} MiB (bound {bound / (1 << 20):.1f})")
-                if peak > bound:
-                    failures.append(f"{kind} {mib} MiB on {n}: peak memory over its bound")
+                # The reads and the load in a loop of their own: what a process
+                # pays for fresh memory depends on what the one before it handed
+                # back, and quiz-check leaves the huge-page read other memory
+                # than the load does.
+                tl, th, _ = paired(args.runs, load, huge)
                 if duck.why is None:
                     def count():
                         t, rss, status = run(duck.count(path, columns, n, strict), on, cwd=duck.folder)
                         return t, rss, (None if status else status)
 
-                    tc2, td, _ = paired(args.runs, check, count)
-                    r, low, high = ratio(tc2, td)
+                    tc, td, peak = paired(args.runs, check, count)
+                else:
+                    tc, _, peak = paired(args.runs, check, check)
+                mc = statistics.median(tc)
+                line = (f"  {kind:5} {mib:4} MiB, {n} cpu: quiz-check {mc:6.3f} s,"
+                        f" {mc / statistics.median(th):5.2f} x huge-page read,"
+                        f" {mc / statistics.median(tl):5.2f} x the quiz's load;"
+                        f" peak {peak / (1 << 20):6.1f} MiB (bound {bound / (1 << 20):.1f})")
+                if peak > bound:
+                    failures.append(f"{kind} {mib} MiB on {n}: peak memory over its bound")
+                if duck.why is None:
+                    r, low, high = ratio(tc, td)
                     line += (f"\n        DuckDB {statistics.median(td):6.3f} s: quiz-check {r:5.2f} x"
                              f" DuckDB (pairs {low:.2f} to {high:.2f})")
                     if n == 4 and r > 0.5:

@@ -33,6 +33,10 @@ bool IsProblemFileName(const std::string& name) {
   return true;
 }
 
+// The files a thread walking a folder may hold open at once: the folders
+// it is in, a few deep, and the copy it lists.
+constexpr unsigned WalkDescriptors = 8;
+
 // The path with every link followed, or nullopt.
 std::optional<std::string> Resolved(const std::string& path) {
   std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
@@ -103,17 +107,18 @@ void FileList::Add(const std::string& arg) {
   walked.clear();
   // The folders in the named one are walked at once, each on a thread of
   // its own where there are several: a tree of many small files takes
-  // longer to list than to check on several processors.
+  // longer to list than to check on several processors. Each is opened as
+  // it is walked, so that no more are open at once than the threads walk.
   Later folders;
   Walk(root->Get(), "", walked, &folders);
   std::vector<Found> beneath(folders.size());
-  unsigned cores = platform::UsableCores();
-  unsigned threads = cores > 1 && folders.size() > 1
-                         ? static_cast<unsigned>(std::min<std::size_t>(cores, folders.size()))
-                         : 0;
+  unsigned threads = platform::ThreadsWithin(WalkDescriptors);
+  if (threads < 2 || folders.size() < 2) threads = 0;
   platform::InOrder(
       folders.size(), threads, 1, folders.size(),
-      [&](std::size_t i, unsigned) { Walk(folders[i].first.Get(), folders[i].second, beneath[i]); },
+      [&](std::size_t i, unsigned) {
+        WalkInto(root->Get(), folders[i].first, folders[i].second, beneath[i]);
+      },
       [](std::size_t) {});
   for (Found& found : beneath) {
     std::move(found.begin(), found.end(), std::back_inserter(walked));
@@ -148,15 +153,10 @@ void FileList::Walk(int folder, const std::string& path, Found& found, Later* la
   for (const platform::Entry& entry : listed.entries) {
     std::string inside = Joined(path, entry.name);
     if (entry.kind == platform::Entry::Kind::Folder) {
-      platform::OpenResult next =
-          platform::OpenAt(folder, entry.name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0, "open",
-                           Joined(shown, entry.name));
-      if (next.error) {
-        failed(Joined(shown, entry.name), *next.error);
-      } else if (later) {
-        later->emplace_back(std::move(next.fd), inside);
+      if (later) {
+        later->emplace_back(entry.name, inside);
       } else {
-        Walk(next.fd.Get(), inside, found);
+        WalkInto(folder, entry.name, inside, found);
       }
       continue;
     }
@@ -189,6 +189,21 @@ void FileList::Walk(int folder, const std::string& path, Found& found, Later* la
     }
     found.emplace_back(std::move(file), identity);
   }
+}
+
+void FileList::WalkInto(int folder, const std::string& name, const std::string& path,
+                        Found& found) const {
+  std::string shown = Joined(shownRoot, path);
+  platform::OpenResult next =
+      platform::OpenAt(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0, "open", shown);
+  if (next.error) {
+    ListedFile file;
+    file.shown = std::move(shown);
+    file.error = std::move(next.error);
+    found.emplace_back(std::move(file), std::nullopt);
+    return;
+  }
+  Walk(next.fd.Get(), path, found);
 }
 
 void FileList::Once(ListedFile file, const Identity& identity) {

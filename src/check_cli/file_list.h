@@ -90,9 +90,11 @@ class FileList {
   using Identity = std::optional<std::pair<dev_t, ino_t>>;
   using Found = std::vector<std::pair<ListedFile, Identity>>;
   // The folders met are walked in turn, or, where later is given, left
-  // there (open, with their paths) for the caller to walk.
-  using Later = std::vector<std::pair<platform::Descriptor, std::string>>;
+  // there (their names in folder, and their paths) for the caller to walk.
+  using Later = std::vector<std::pair<std::string, std::string>>;
   void Walk(int folder, const std::string& path, Found& found, Later* later = nullptr) const;
+  // Opens the folder name of folder, reached at path, and walks it.
+  void WalkInto(int folder, const std::string& name, const std::string& path, Found& found) const;
 
   // Adds a file unless it was listed before, under any name: the same file
   // is the same device and inode.

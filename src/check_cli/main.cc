@@ -455,7 +455,8 @@ int CheckFiles(const cli::FileList& files, const Settings& settings,
     platform::Exit(2);
   });
   if (settings.mode == Mode::Check && files.Files().size() > 1) {
-    if (unsigned threads = platform::UsableCores(); threads > 1) {
+    // A thread holds the folder of its files open, and the file it checks.
+    if (unsigned threads = platform::ThreadsWithin(2); threads > 1) {
       int status = CheckAtOnce(files, settings, applied, threads, report);
       report.Finish();
       return status;

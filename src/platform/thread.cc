@@ -1,6 +1,7 @@
 #include "platform/thread.h"
 
 #include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <algorithm>
 #include <condition_variable>
@@ -46,6 +47,14 @@ unsigned UsableCores() {
 #endif
   long online = sysconf(_SC_NPROCESSORS_ONLN);
   return online > 0 ? static_cast<unsigned>(online) : 1;
+}
+
+unsigned ThreadsWithin(unsigned descriptors) {
+  unsigned threads = UsableCores();
+  struct rlimit limit {};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return threads;
+  rlim_t room = limit.rlim_cur > 16 ? (limit.rlim_cur - 16) / std::max(descriptors, 1U) : 0;
+  return static_cast<unsigned>(std::clamp<rlim_t>(room, 1, threads));
 }
 
 void InOrder(std::size_t count, unsigned threads, std::size_t batch, std::size_t ahead,

@@ -37,6 +37,12 @@ void AtOnce(const std::function<void()>& first, const std::function<void()>& sec
 // The processors this process may run on, at least 1.
 [[nodiscard]] unsigned UsableCores();
 
+// The threads worth starting for work that holds up to `descriptors` files
+// open at once on each: one a processor this process may run on, fewer
+// where its limit of open files leaves no room for them all beside the 16
+// that the rest of the process may hold; at least 1.
+[[nodiscard]] unsigned ThreadsWithin(unsigned descriptors);
+
 // Runs work(i, worker) for each i below count on up to `threads` threads of
 // their own (worker: which of them, from 0), a batch of consecutive items at
 // a time, and done(i) on this thread for each i in order, once work(i) has

@@ -108,4 +108,24 @@ TEST_F(Cores, ABaselineIsKeptAndWrittenAsOnOneCore) {
   EXPECT_EQ(a, b);
 }
 
+// A low limit of open files is not run out of: the threads are as many as
+// it leaves room for, and the folders of a wide tree are opened as they are
+// walked, not all at once.
+TEST_F(Cores, ALowLimitOfOpenFilesIsNotRunOutOf) {
+  for (int i = 0; i < 40; ++i) {
+    std::string folder = "wide/w" + std::to_string(i);
+    fs::create_directories(dir + "/" + folder);
+    Write(folder + "/f.csv", "q" + std::to_string(i) + ",a\nq" + std::to_string(i) + ",b\n");
+  }
+  Result unlimited = Check({"wide", "tree"});
+  e2e::Invocation limited =
+      CheckInvocation({"-c", "ulimit -n 20 && exec \"$0\" wide tree", e2e::CheckProgram()}, "");
+  limited.program = "/bin/sh";
+  Result r = e2e::Run(limited);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, unlimited.status);
+  EXPECT_TRUE(r.out == unlimited.out) << r.out.substr(0, 400);
+  EXPECT_EQ(unlimited.out.find("too many open files"), std::string::npos);
+}
+
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <sched.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <mutex>
@@ -61,6 +63,24 @@ TEST(UsableCores, CountsTheProcessorsThisThreadMayUse) {
   ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
   EXPECT_EQ(counted, 1U);
 #endif
+}
+
+// As many threads as processors, but no more than a low limit of open files
+// leaves room for, beside the 16 the rest of the process may hold.
+TEST(ThreadsWithin, LeavesRoomInTheLimitOfOpenFiles) {
+  struct rlimit before {};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+  struct rlimit low = before;
+  low.rlim_cur = 26;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  unsigned two = platform::ThreadsWithin(2), many = platform::ThreadsWithin(100);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &before), 0);
+  EXPECT_EQ(two, std::min(platform::UsableCores(), 5U));
+  EXPECT_EQ(many, 1U);
+  EXPECT_EQ(platform::ThreadsWithin(1),
+            std::min<rlim_t>(platform::UsableCores(), before.rlim_cur == RLIM_INFINITY
+                                                          ? platform::UsableCores()
+                                                          : before.rlim_cur - 16));
 }
 
 }  // namespace

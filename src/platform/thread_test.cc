@@ -74,7 +74,11 @@ TEST(ThreadsWithin, LeavesRoomInTheLimitOfOpenFiles) {
   low.rlim_cur = 26;
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
   unsigned two = platform::ThreadsWithin(2), many = platform::ThreadsWithin(100);
+  low.rlim_cur = 10;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  unsigned none = platform::ThreadsWithin(1);
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &before), 0);
+  EXPECT_EQ(none, 1U);
   EXPECT_EQ(two, std::min(platform::UsableCores(), 5U));
   EXPECT_EQ(many, 1U);
   EXPECT_EQ(platform::ThreadsWithin(1),

@@ -469,6 +469,24 @@ TEST_F(CheckProgram, ChecksALargeFileAsItChecksAPipe) {
   }
 }
 
+// A file named that cannot be looked at once opened is looked at again as
+// it is read: the same report, the edits that need a second reading too.
+TEST_F(CheckProgram, AFileThatCannotBeLookedAtWhenOpenedIsCheckedAllTheSame) {
+#ifdef QUIZ_STATIC
+  GTEST_SKIP() << "a program linked statically loads no preloaded library";
+#endif
+  Write("f.csv", "q,a\nq,b\n x,y\n");
+  Write("semi.csv", "q;a\n5+5;10\n");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"f.csv"}, {"--format", "json", "semi.csv"}}) {
+    SCOPED_TRACE(args.back());
+    Result plain = Check(args);
+    Result blind = CheckWithFault(args, "fstat:5");
+    EXPECT_EQ(blind.out, plain.out);
+    EXPECT_EQ(blind.status, plain.status);
+  }
+}
+
 // With no memory left for the table of questions, the check goes on, and
 // says from where a question asked again is no longer found.
 TEST_F(CheckProgram, SaysWhereItStopsComparingQuestionsWhenMemoryRunsOut) {

@@ -61,7 +61,9 @@ void InOrder(std::size_t count, unsigned threads, std::size_t batch, std::size_t
              const std::function<void(std::size_t, unsigned)>& work,
              const std::function<void(std::size_t)>& done) {
   // Each side wakes the other only where it waits: the reporting thread
-  // for the item it is to do next, a worker for room ahead.
+  // for the item it is to do next, a worker for room ahead (at least one
+  // item, or no work would ever start).
+  ahead = std::max<std::size_t>(ahead, 1);
   std::mutex mutex;
   std::condition_variable finished, room;
   std::vector<char> ended(count, 0);

@@ -13,7 +13,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -106,12 +105,7 @@ class FileList {
   Found walked;
 
   std::vector<ListedFile> files;
-  struct IdentityHash {
-    std::size_t operator()(const std::pair<dev_t, ino_t>& id) const {
-      return std::hash<ino_t>()(id.second) ^ (std::hash<dev_t>()(id.first) << 1);
-    }
-  };
-  std::unordered_set<std::pair<dev_t, ino_t>, IdentityHash> seen;
+  std::set<std::pair<dev_t, ino_t>> seen;
   std::set<std::string> seenNames;  // of files with no identity: they cannot be opened
 };
 

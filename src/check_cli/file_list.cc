@@ -269,7 +269,7 @@ OpenedFile FileList::Reopen(const ListedFile& file, const OpenedFile& opened) {
 
 platform::FdReader FileList::ReaderOf(const ListedFile& file, const OpenedFile& opened) {
   if (file.IsStdin()) return {STDIN_FILENO, "/dev/stdin"};
-  // Opened through its folder, it was looked at then.
+  // Looked at once opened, it is not looked at again.
   if (opened.state.st_mode != 0) return {opened.fd.Get(), file.shown, opened.state};
   return {opened.fd.Get(), file.shown};
 }

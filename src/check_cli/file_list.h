@@ -36,6 +36,11 @@ struct ListedFile {
 
   // Whether it stands for standard input: "-" named itself.
   [[nodiscard]] bool IsStdin() const { return !root && shown == "-"; }
+  // Whether it is a file to open: not standard input, nor one whose
+  // listing said all there is (an error, no regular file, no problem file).
+  [[nodiscard]] bool IsToOpen() const {
+    return !IsStdin() && !error && !skipped && !noProblemFiles;
+  }
 };
 
 // A listed file opened for reading: for a file found beneath a folder, or

@@ -387,10 +387,7 @@ int CheckAtOnce(const cli::FileList& files, const Settings& settings,
     // A file found beneath a folder is opened without waiting, whatever it
     // is; one named, only where it was a regular file when listed, so that
     // no thread of the pool waits for a FIFO's writer.
-    if (file.IsStdin() || file.error || file.skipped || file.noProblemFiles ||
-        (!file.root && !file.regular)) {
-      return;
-    }
+    if (!file.IsToOpen() || (!file.root && !file.regular)) return;
     Checked& c = checked[i];
     c.worker = worker;
     c.opened = cli::FileList::Open(file, false, held[worker]);
@@ -419,9 +416,9 @@ int CheckAtOnce(const cli::FileList& files, const Settings& settings,
   auto done = [&](std::size_t i) {
     const cli::ListedFile& file = listed[i];
     Checked& c = checked[i];
-    bool readable = !file.IsStdin() && !file.error && !file.skipped && !file.noProblemFiles;
     bool opened = c.opened.fd.Get() >= 0 || c.opened.error || c.opened.skipped;
-    if (!c.examined && readable && !opened) c.opened = cli::FileList::Open(file, false, mine);
+    if (!c.examined && file.IsToOpen() && !opened)
+      c.opened = cli::FileList::Open(file, false, mine);
     status =
         std::max(status, ReportFile(file, settings, applied[i], report, [&](const Sink& found) {
                    if (!c.examined)
@@ -468,7 +465,7 @@ int CheckFiles(const cli::FileList& files, const Settings& settings,
   for (std::size_t i = 0; i < files.Files().size(); ++i) {
     const cli::ListedFile& file = files.Files()[i];
     cli::OpenedFile opened;
-    bool readable = !file.IsStdin() && !file.error && !file.skipped && !file.noProblemFiles;
+    bool readable = file.IsToOpen();
     if (readable) opened = cli::FileList::Open(file, settings.mode == Mode::Fix, held);
     cli::FixOutcome fixed;
     if (settings.mode == Mode::Fix && readable && !opened.error && !opened.skipped) {

@@ -46,7 +46,13 @@ Entries ListFolder(int folder, std::string_view shown) {
   DIR* stream = fdopendir(copy.fd.Get());
   if (stream == nullptr) return {{}, ErrorText("read", shown, errno)};
   (void)copy.fd.Release();
-  std::optional<dev_t> device;  // the folder's, once asked
+#if QUIZ_HAVE_DIRENT_TYPE
+  // Where the folder says what an entry is, it is not looked up again: a
+  // folder of thousands of files would take a lookup of each by name. Its
+  // files are on the folder's device; a folder beneath it may not be.
+  struct stat self {};
+  bool typed = fstat(folder, &self) == 0;
+#endif
   for (;;) {
     errno = 0;
     const dirent* d = readdir(stream);
@@ -60,17 +66,12 @@ Entries ListFolder(int folder, std::string_view shown) {
     entry.name = d->d_name;
     struct stat st {};
 #if QUIZ_HAVE_DIRENT_TYPE
-    // Where the folder says what an entry is, it is not looked up again: a
-    // folder of thousands of files would take a lookup of each by name. Its
-    // files are on the folder's device; a folder beneath it may not be.
-    if (d->d_type != DT_UNKNOWN && d->d_type != DT_DIR) {
-      if (!device && fstat(folder, &st) == 0) device = st.st_dev;
-      if (device) {
-        st.st_dev = *device;
-        st.st_ino = d->d_ino;
-        st.st_mode = static_cast<mode_t>(DTTOIF(d->d_type));
-      }
+    if (typed && d->d_type != DT_UNKNOWN && d->d_type != DT_DIR) {
+      st.st_dev = self.st_dev;
+      st.st_ino = d->d_ino;
+      st.st_mode = static_cast<mode_t>(DTTOIF(d->d_type));
     }
+    // An entry gone since the folder was read is no entry.
     if (st.st_mode == 0 && fstatat(folder, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
 #else
     // An entry gone since the folder was read is no entry.

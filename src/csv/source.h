@@ -188,8 +188,11 @@ class Source {
 
 template <Consumer C>
 void Source::Read(C& consumer) {
+  // What the stream holds, where it is known, asked once: of a file read at
+  // offsets, and for a consumer that holds the whole of any stream.
+  std::optional<std::uint64_t> size;
+  if (atOffsets || WholeConsumer<C>) size = stream.SizeHint();
   if constexpr (WholeConsumer<C>) {
-    std::optional<std::uint64_t> size = stream.SizeHint();
     if (size && *size >= PartsFrom && atOffsets) {
       // The file is read in halves and parsed in parts split at one middle.
       auto middle = static_cast<std::size_t>(*size / 2);
@@ -214,8 +217,7 @@ void Source::Read(C& consumer) {
   // byte more to find its end in the same read: a folder of thousands of
   // small files takes a small block for each.
   std::size_t block = blockSize;
-  std::optional<std::uint64_t> size = atOffsets ? stream.SizeHint() : std::nullopt;
-  if (size && *size < block) block = static_cast<std::size_t>(*size) + 1;
+  if (atOffsets && size && *size < block) block = static_cast<std::size_t>(*size) + 1;
   BlockReader blocks(stream, minFields, block, atOffsets);
   if constexpr (C::KeepsPlaces) blocks.Records().KeepPlaces();
   bool first = true;

@@ -35,6 +35,11 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+# Counted by another process, so that this one stays small: a program it
+# starts takes its peak memory as its own.
+from run_benchmarks import distinct_questions  # noqa: E402
+
 DUCKDB_COUNT = r"""
 // node count.mjs FILE COLUMNS THREADS STRICT: the records of a CSV file, as DuckDB counts them.
 import { DuckDBInstance } from '@duckdb/node-api';
@@ -90,13 +95,8 @@ def width(path):
         return len(next(csv.reader(f)))
 
 
-def distinct_questions(path):
-    with open(path, "rb") as f:
-        return len({line.split(b",", 1)[0] for line in f})
-
-
 class DuckDB:
-    def __init__(self, folder, tmp):
+    def __init__(self, folder):
         self.node = shutil.which("node")
         self.folder = folder
         self.why = None
@@ -253,7 +253,7 @@ def main():
     tmp = args.keep or tempfile.mkdtemp(prefix="quiz-speed-")
     os.makedirs(tmp, exist_ok=True)
     try:
-        duck = DuckDB(args.duckdb and os.path.abspath(args.duckdb), tmp)
+        duck = DuckDB(args.duckdb and os.path.abspath(args.duckdb))
         print(f"processors used: {cpus[:max(args.cores + [4])]}; " +
               (f"DuckDB {duck.version}" if duck.why is None else f"DuckDB skipped: {duck.why}"))
         failures = files_benchmark(args, bins, duck, tmp, cpus)

@@ -57,13 +57,18 @@ class Cores : public check_e2e::CheckProgram {
     Write("named.csv", "5+5,10\n5+5,ten\n");
   }
 
-  // The same run on every core and on one: byte for byte the same.
-  void ExpectSameOnOneCore(const std::vector<std::string>& args, const std::string& input = "") {
-    Result all = Check(args, input);
+  // quiz-check on the first processor alone.
+  Result CheckOnOneCore(const std::vector<std::string>& args, const std::string& input = "") {
     e2e::Invocation one = CheckInvocation(args, input);
     one.args.insert(one.args.begin(), {"-c", "0", one.program});
     one.program = "/usr/bin/taskset";
-    Result alone = e2e::Run(one);
+    return e2e::Run(one);
+  }
+
+  // The same run on every core and on one: byte for byte the same.
+  void ExpectSameOnOneCore(const std::vector<std::string>& args, const std::string& input = "") {
+    Result all = Check(args, input);
+    Result alone = CheckOnOneCore(args, input);
     EXPECT_EQ(all.status, alone.status);
     EXPECT_EQ(all.err, alone.err);
     EXPECT_TRUE(all.out == alone.out) << all.out.size() << " bytes against " << alone.out.size();
@@ -97,10 +102,7 @@ TEST_F(Cores, ABaselineIsKeptAndWrittenAsOnOneCore) {
   ExpectSameOnOneCore({"--format", "sarif", "--baseline", "kept.json", "tree"});
 
   ASSERT_EQ(Check({"--write-baseline", "all.json", "tree"}).status, 2);
-  e2e::Invocation one =
-      CheckInvocation({"-c", "0", e2e::CheckProgram(), "--write-baseline", "one.json", "tree"}, "");
-  one.program = "/usr/bin/taskset";
-  ASSERT_EQ(e2e::Run(one).status, 2);
+  ASSERT_EQ(CheckOnOneCore({"--write-baseline", "one.json", "tree"}).status, 2);
   std::ifstream all(dir + "/all.json"), alone(dir + "/one.json");
   std::string a((std::istreambuf_iterator<char>(all)), {}),
       b((std::istreambuf_iterator<char>(alone)), {});

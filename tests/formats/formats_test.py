@@ -147,6 +147,8 @@ with tempfile.TemporaryDirectory() as work:
         related = [(r["message"]["text"], r["physicalLocation"]["region"]["startLine"])
                    for r in result.get("relatedLocations", [])]
         expect("sarif: related locations", related, [(n["text"], n["line"]) for n in notes])
+        # Without a baseline, no result has a state against one.
+        expect("sarif: baseline state", result.get("baselineState"), None)
     # Every rule has its help, as --explain gives it.
     for rule in run0["tool"]["driver"]["rules"]:
         explained = subprocess.run([check, "--explain", rule["id"]], capture_output=True,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <filesystem>
@@ -164,6 +165,39 @@ TEST_F(FileSystem, ReadAtReadsFromTheStreamsPositionWithoutMovingIt) {
   got = d.ReadAt(buf, 0);
   ASSERT_TRUE(got);
   EXPECT_EQ(got->error, "read given/name: is a directory");
+}
+
+// A file looked at once opened is read as that look said: its size, and
+// reads at offsets from where this reader's own reads have brought it; a
+// pipe so looked at has neither size nor offsets, and is read as a stream.
+TEST_F(FileSystem, AFileLookedAtWhenOpenedIsReadAsTheLookSaid) {
+  std::string path = dir + "/f";
+  int fd = open(path.c_str(), O_CREAT | O_RDWR, 0644);
+  ASSERT_EQ(write(fd, "0123456789", 10), 10);
+  struct stat st {};
+  ASSERT_EQ(fstat(fd, &st), 0);
+  ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
+  platform::FdReader r(fd, path, st);
+  EXPECT_EQ(r.SizeHint(), 10u);
+  EXPECT_TRUE(r.ReadsAtOffsets());
+  char buf[3];
+  ASSERT_EQ(r.Read(buf).count, 3u);
+  std::optional<platform::ReadResult> got = r.ReadAt(buf, 2);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(std::string(buf, got->count), "567");
+  close(fd);
+
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(fstat(ends[0], &st), 0);
+  platform::FdReader piped(ends[0], "pipe", st);
+  EXPECT_FALSE(piped.SizeHint());
+  EXPECT_FALSE(piped.ReadsAtOffsets());
+  EXPECT_FALSE(piped.ReadAt(buf, 0));
+  ASSERT_EQ(write(ends[1], "ab", 2), 2);
+  EXPECT_EQ(piped.Read(buf).count, 2u);
+  close(ends[0]);
+  close(ends[1]);
 }
 
 TEST(FdWriter, ReportsAFailedWrite) {

@@ -22,7 +22,7 @@ TEST(InOrder, DoesEachItemInOrderOnceItsWorkHasEnded) {
     std::size_t batch, ahead;
   };
   const Case cases[] = {{0, 4, 8, 32},   {1, 4, 8, 32},   {1000, 4, 8, 32}, {1000, 3, 1, 3},
-                        {57, 8, 100, 1}, {200, 0, 8, 32}, {20, 2, 1, 0}};
+                        {57, 8, 100, 1}, {200, 0, 8, 32}, {20, 2, 1, 0},    {100, 1, 1, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.count) + " on " + std::to_string(c.threads));
     std::vector<std::atomic<int>> worked(c.count);

@@ -25,8 +25,8 @@ namespace {
 
 int ReadInHalves(int fd, const char* path, std::uint64_t size) {
   platform::FdReader reader(fd, path);
-  std::optional<csv::WholeFile> file =
-      csv::ReadInHalves(reader, size, static_cast<std::size_t>(size / 2));
+  const std::size_t middle = static_cast<std::size_t>(size / 2);
+  std::optional<csv::WholeFile> file = csv::ReadInParts(reader, size, {&middle, 1});
   if (!file) return 1;
   // Use the bytes, so that nothing can be optimised away.
   return file->size == 0 || file->block.data()[file->size - 1] != 0x7f ? 0 : 1;

@@ -100,10 +100,14 @@ void LoadInParts(benchmark::State& state, bench::Kind kind) {
   const std::string& text = Text(kind);
   // A middle whose next line starts a record, as most guesses of a load
   // find: the first past the half that does.
+  auto again = [&text](std::size_t offset, std::span<char> into) {
+    text.copy(into.data(), into.size(), offset);
+    return true;
+  };
   std::size_t middle = text.size() / 2;
   for (; middle < text.size(); middle += 4096) {
     std::optional<platform::Region> block = FreshCopy(text);
-    if (!block || problem::ParseInParts(std::move(*block), text.size(), middle)) break;
+    if (!block || problem::ParseInParts(std::move(*block), text.size(), {&middle, 1}, again)) break;
   }
   std::size_t problems = 0;
   for (auto _ : state) {
@@ -111,7 +115,7 @@ void LoadInParts(benchmark::State& state, bench::Kind kind) {
     std::optional<platform::Region> block = FreshCopy(text);
     state.ResumeTiming();
     std::optional<problem::List> list;
-    if (block) list = problem::ParseInParts(std::move(*block), text.size(), middle);
+    if (block) list = problem::ParseInParts(std::move(*block), text.size(), {&middle, 1}, again);
     if (!list) {
       state.SkipWithError("no memory, or the generated text does not parse in parts");
       break;

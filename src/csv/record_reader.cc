@@ -375,9 +375,9 @@ std::int64_t Reader<D>::Column(const char* at) const {
 template <Detail D>
 Outcome Reader<D>::Fail(Fault fault, std::int64_t faultLine, std::int64_t column) {
   failed = true;
+  faultKind = fault;
   if constexpr (!exact) return Outcome::Error;
   faultPlace = Place{faultLine, column};
-  faultKind = fault;
   error.clear();
   if (fault == Fault::FieldCount) {
     error.append("record on line ").append(std::to_string(startLine)).append(": ");

@@ -142,10 +142,10 @@ class Reader {
   // The number of fields of the record read last, kept or not.
   [[nodiscard]] std::size_t Count() const { return count; }
 
-  // Where the fault that Error() describes lies: at the start of the record
-  // of the wrong width, or where a parse error is reported. nullopt for a
-  // read failure, or before any error.
-  [[nodiscard]] std::optional<Fault> FaultKind() const requires exact { return faultKind; }
+  // What the fault that Error() describes is (a lean reader's too), and
+  // where it lies: at the start of the record of the wrong width, or where a
+  // parse error is reported. nullopt for a read failure, or before any error.
+  [[nodiscard]] std::optional<Fault> FaultKind() const { return faultKind; }
   [[nodiscard]] std::optional<Place> FaultPlace() const requires exact { return faultPlace; }
 
   // The text not read yet, which starts at the start of a line: the rest of

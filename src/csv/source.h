@@ -6,9 +6,9 @@
 // A stream is read in order, a block at a time, by the exact reader, which
 // keeps the place of each field for a consumer that asks. A consumer that
 // holds the whole file anyway (a WholeConsumer, such as the quiz's loader)
-// has a large regular file read whole instead, in two halves at once, then
-// parsed in two parts at once by lean readers, each part's records handed to
-// a part of the consumer. Where the parts hold anything but well-formed
+// has a large regular file read whole instead, in parts at once, one a
+// processor, then parsed in those parts at once by lean readers, each part's
+// records handed to a part of the consumer. Where the parts hold anything but well-formed
 // records of one width, or where any of that cannot be had (no thread, no
 // memory, a file that is not the size it was), the stream is read in order
 // after all, from its start: only the exact reader reports a fault, and it
@@ -18,10 +18,12 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "csv/block_reader.h"
 #include "csv/record.h"
@@ -40,6 +42,12 @@ inline constexpr std::size_t BlockSize = std::size_t{1} << 20;
 // cost more to start than it saves.
 inline constexpr std::uint64_t PartsFrom = std::uint64_t{4} << 20;
 
+// The parts a large file is read and parsed in: one a processor this process
+// may run on, each of at least half of PartsFrom bytes, at most MostParts
+// (past which the reads wait on memory more than on the processors).
+inline constexpr std::size_t MostParts = 8;
+[[nodiscard]] std::size_t PartsOf(std::uint64_t size);
+
 // A consumer of records:
 //   static constexpr bool KeepsPlaces: whether each record has its places.
 //   bool Take(const Record& record): the next record, in file order; false
@@ -54,8 +62,8 @@ concept Consumer = requires(C c, const Record& record, const Ending& ending) {
   c.End(ending);
 };
 
-// A consumer that holds the whole file, and may take it in two parts at once,
-// on two threads:
+// A consumer that holds the whole file, and may take it in parts at once,
+// each on a thread of its own:
 //   bool Expect(std::uint64_t size): a regular file of size bytes is about to
 //     be read in order; false, where the consumer cannot make room for it,
 //     ends the reading as memory run out does.
@@ -65,9 +73,9 @@ concept Consumer = requires(C c, const Record& record, const Ending& ending) {
 //     TakePlain(bytes, n) for a run of n records that are lines of
 //     unquoted fields, its bytes as the file holds them; each false when
 //     memory runs out.
-//     The two parts are filled at once, each on a thread of its own.
-//   bool Join(platform::Region file, Part first, Part second): both parts,
-//     in order, and the block of the whole file, which holds their texts;
+//     The parts are filled at once, each on a thread of its own.
+//   bool Join(platform::Region file, std::span<Part> parts): the parts, in
+//     order, and the block of the whole file, which holds their texts;
 //     false when memory runs out, and the file is then read in order. An
 //     ending follows a join.
 template <typename C>
@@ -77,7 +85,7 @@ concept WholeConsumer = Consumer<C> && std::constructible_from<typename C::Part,
   { part.Reserve(std::size_t{0}) } -> std::same_as<bool>;
   { part.Take(record) } -> std::same_as<bool>;
   { part.TakePlain(std::span<char>(), std::size_t{0}) } -> std::same_as<bool>;
-  { c.Join(platform::Region(), std::move(part), std::move(part)) } -> std::same_as<bool>;
+  { c.Join(platform::Region(), std::span<typename C::Part>()) } -> std::same_as<bool>;
 };
 
 // A whole file in memory: its size bytes at the front of block, which has one
@@ -88,11 +96,16 @@ struct WholeFile {
 };
 
 // Reads a regular file of the given size from the stream's position to its
-// end, at offsets, in two halves at once, one a thread, the second from
-// middle (at most size) on. nullopt where that cannot be done: a failed
-// read, a file whose size is not the one given, or no memory.
-[[nodiscard]] std::optional<WholeFile> ReadInHalves(platform::Reader& stream, std::uint64_t size,
-                                                    std::size_t middle);
+// end, at offsets, in parts at once, one a thread: the first from the start,
+// each next from the next of middles (in order, each at most size) on.
+// nullopt where that cannot be done: a failed read, a file whose size is
+// not the one given, or no memory.
+[[nodiscard]] std::optional<WholeFile> ReadInParts(platform::Reader& stream, std::uint64_t size,
+                                                   std::span<const std::size_t> middles);
+
+// The places a file of size bytes is split at to be read and parsed in
+// parts: the first part's end, and each next one's.
+[[nodiscard]] std::vector<std::size_t> MiddlesOf(std::size_t size, std::size_t parts);
 
 namespace detail {
 
@@ -101,6 +114,7 @@ struct PartRead {
   Part part;
   std::size_t width = 0;    // of each record; 0 while the part has none
   bool wellFormed = false;  // every byte read, as records, into the part
+  bool endsQuoted = false;  // its text ends inside a quoted field
 };
 
 template <typename Part>
@@ -116,7 +130,7 @@ void ParsePart(std::span<char> text, std::size_t minFields, PartRead<Part>& read
         read.width = records.Width();
         read.wellFormed = true;
         return;
-      case Outcome::Error: return;
+      case Outcome::Error: read.endsQuoted = records.FaultKind() == Fault::Unclosed; return;
       case Outcome::Record:
         if (!read.part.Take(
                 {records.Fields(), records.StartLine(), records.Bytes(), records.Plain()})) {
@@ -129,30 +143,66 @@ void ParsePart(std::span<char> text, std::size_t minFields, PartRead<Part>& read
 
 }  // namespace detail
 
-// The size bytes of text at the front of file parsed in two parts at once,
-// and handed to consumer: the second part starts after the first line feed
-// at or after middle, in the hope that a record starts there. false, with
-// nothing joined, unless both parts hold nothing but well-formed records of
-// one width: no fault, and no wrong guess, can be reported from here. The
-// bytes change either way, since fields are unquoted in place.
+// Reads again, into the whole of into, the bytes of a text from offset on:
+// false where they cannot be had.
+using Reread = std::function<bool(std::size_t offset, std::span<char> into)>;
+
+// The size bytes of text at the front of file parsed in parts at once, and
+// handed to consumer: each part after the first starts after the first line
+// feed at or after the next of middles (in order), in the hope that a
+// record starts there. A guess that fell inside a quoted field leaves the
+// part before it ending inside that field: the two are read again (by
+// readAgain) and parsed as one part. false, with nothing joined, unless
+// every part then holds nothing but well-formed records of one width: no
+// fault can be reported from here. The bytes change either way, since
+// fields are unquoted in place.
 template <WholeConsumer C>
-[[nodiscard]] bool ParseInParts(platform::Region file, std::size_t size, std::size_t middle,
-                                std::size_t minFields, C& consumer) {
+[[nodiscard]] bool ParseInParts(platform::Region file, std::size_t size,
+                                std::span<const std::size_t> middles, std::size_t minFields,
+                                const Reread& readAgain, C& consumer) {
   using Part = typename C::Part;
   char* text = file.data();
-  std::size_t split = LineAfter({text, size}, middle);
-  // Each part is parsed as a text of its own: neither thread touches a byte
-  // of the other's part.
-  std::span<char> firstText(text, split), secondText(text + split, size - split);
-  detail::PartRead<Part> first{Part(firstText)};
-  detail::PartRead<Part> second{Part(secondText)};
-  platform::AtOnce([&] { detail::ParsePart(firstText, minFields, first); },
-                   [&] { detail::ParsePart(secondText, minFields, second); });
-  // A guess that fell inside a quoted field leaves the first part ending
-  // inside it, which is a fault there; every other fault is one anywhere.
-  if (!first.wellFormed || !second.wellFormed) return false;
-  if (first.width != 0 && second.width != 0 && first.width != second.width) return false;
-  return consumer.Join(std::move(file), std::move(first.part), std::move(second.part));
+  // Each part is parsed as a text of its own: no thread touches a byte of
+  // another's part. Two guesses in one line make an empty part.
+  std::vector<std::span<char>> texts;
+  texts.reserve(middles.size() + 1);
+  std::size_t start = 0;
+  for (std::size_t middle : middles) {
+    std::size_t split = std::max(start, LineAfter({text, size}, middle));
+    texts.emplace_back(text + start, split - start);
+    start = split;
+  }
+  texts.emplace_back(text + start, size - start);
+  std::vector<detail::PartRead<Part>> read;
+  read.reserve(texts.size());
+  for (std::span<char> part : texts) read.push_back({Part(part)});
+  platform::AtOnce(texts.size(),
+                   [&](std::size_t i) { detail::ParsePart(texts[i], minFields, read[i]); });
+  // The first part starts where a record does, and so does each next one
+  // where the part before ends well-formed. Where a part ends inside a
+  // quoted field, the next one's guess was wrong, and whatever that part
+  // made of its bytes is dropped with it.
+  std::size_t width = 0;
+  for (std::size_t i = 0; i < read.size();) {
+    if (!read[i].wellFormed) {
+      if (!read[i].endsQuoted || i + 1 == read.size()) return false;
+      std::span<char> both(texts[i].data(), texts[i].size() + texts[i + 1].size());
+      if (!readAgain(static_cast<std::size_t>(both.data() - text), both)) return false;
+      texts[i] = both;
+      texts.erase(texts.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      read.erase(read.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      read[i] = {Part(both)};
+      detail::ParsePart(both, minFields, read[i]);
+      continue;
+    }
+    if (width != 0 && read[i].width != 0 && read[i].width != width) return false;
+    if (read[i].width != 0) width = read[i].width;
+    ++i;
+  }
+  std::vector<Part> parts;
+  parts.reserve(read.size());
+  for (detail::PartRead<Part>& part : read) parts.push_back(std::move(part.part));
+  return consumer.Join(std::move(file), parts);
 }
 
 // The records of one stream, each of at least minFields fields (the first
@@ -193,16 +243,19 @@ void Source::Read(C& consumer) {
   std::optional<std::uint64_t> size;
   if (atOffsets || WholeConsumer<C>) size = stream.SizeHint();
   if constexpr (WholeConsumer<C>) {
-    if (size && *size >= PartsFrom && atOffsets) {
-      // The file is read in halves and parsed in parts split at one middle.
-      auto middle = static_cast<std::size_t>(*size / 2);
-      if (std::optional<WholeFile> file = ReadInHalves(stream, *size, middle)) {
+    if (size && *size >= PartsFrom && atOffsets && *size < SIZE_MAX) {
+      // The file is read and parsed in parts split at the same middles.
+      std::vector<std::size_t> middles = MiddlesOf(static_cast<std::size_t>(*size), PartsOf(*size));
+      if (std::optional<WholeFile> file = ReadInParts(stream, *size, middles)) {
         Ending ending;
         char head[4];
         std::size_t headSize = std::min<std::size_t>(sizeof head, file->size);
         std::copy_n(file->block.data(), headSize, head);
         ending.head = {head, headSize};
-        if (ParseInParts(std::move(file->block), file->size, middle, minFields, consumer)) {
+        Reread again = [this](std::size_t offset, std::span<char> into) {
+          return platform::ReadAtExactly(stream, into, offset);
+        };
+        if (ParseInParts(std::move(file->block), file->size, middles, minFields, again, consumer)) {
           consumer.End(ending);
           return;
         }

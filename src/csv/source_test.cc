@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -170,6 +171,27 @@ TEST(Source, AgreesWithTheExactReader) {
     ASSERT_EQ(FromSource(text, block, 1 + random() % 100, &plain), Exactly(text));
   }
   EXPECT_GT(plain, 1000u);
+}
+
+// A large file's parts: even, in order, each of at least 2 MiB, no more than
+// the processors or MostParts; a file of 2^64 - 1 bytes split without
+// overflow.
+TEST(Source, SplitsALargeFileIntoEvenPartsForTheProcessors) {
+  const std::vector<std::size_t> none;
+  EXPECT_EQ(csv::MiddlesOf(10, 1), none);
+  EXPECT_EQ(csv::MiddlesOf(10, 3), (std::vector<std::size_t>{3, 6}));
+  EXPECT_EQ(csv::MiddlesOf(12, 4), (std::vector<std::size_t>{3, 6, 9}));
+  const std::size_t most = SIZE_MAX;
+  const std::vector<std::size_t> quarters = csv::MiddlesOf(most, 4);
+  ASSERT_EQ(quarters.size(), 3u);
+  EXPECT_EQ(quarters[1], most / 2);
+  EXPECT_TRUE(quarters[0] < quarters[1] && quarters[1] < quarters[2] && quarters[2] < most);
+
+  const std::size_t cores = platform::UsableCores();
+  EXPECT_EQ(csv::PartsOf(0), 1u);
+  EXPECT_EQ(csv::PartsOf(csv::PartsFrom / 2 - 1), 1u);
+  EXPECT_EQ(csv::PartsOf(csv::PartsFrom), std::min<std::size_t>(2, cores));
+  EXPECT_EQ(csv::PartsOf(std::uint64_t{1} << 40), std::min(cores, csv::MostParts));
 }
 
 }  // namespace

@@ -32,10 +32,21 @@ void Thread::Join() {
   started = false;
 }
 
-void AtOnce(const std::function<void()>& first, const std::function<void()>& second) {
-  Thread other(second);
-  first();
-  if (!other.Started()) second();
+void AtOnce(std::size_t count, const std::function<void(std::size_t item)>& work) {
+  if (count == 0) return;
+  std::vector<std::unique_ptr<Thread>> others;
+  others.reserve(count - 1);
+  for (std::size_t i = 1; i < count; ++i) {
+    others.push_back(std::make_unique<Thread>([&work, i] { work(i); }));
+  }
+  work(0);
+  for (std::size_t i = 1; i < count; ++i) {
+    if (others[i - 1]->Started()) {
+      others[i - 1]->Join();
+    } else {
+      work(i);
+    }
+  }
 }
 
 unsigned UsableCores() {

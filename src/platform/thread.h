@@ -30,9 +30,10 @@ class Thread {
   bool started = false;
 };
 
-// Runs first on this thread and second on another at once, or after first
-// where no thread can be started.
-void AtOnce(const std::function<void()>& first, const std::function<void()>& second);
+// Runs work(i) for each i below count at once: work(0) on this thread, each
+// other on a thread of its own, or on this one in turn where no thread can
+// be started.
+void AtOnce(std::size_t count, const std::function<void(std::size_t item)>& work);
 
 // The processors this process may run on, at least 1.
 [[nodiscard]] unsigned UsableCores();

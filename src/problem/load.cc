@@ -58,10 +58,10 @@ class Loading {
   }
 
   // The parts' problems, joined in the block of the whole file.
-  [[nodiscard]] bool Join(platform::Region file, Part first, Part second) {
+  [[nodiscard]] bool Join(platform::Region file, std::span<Part> parts) {
     List whole(std::move(file));
-    if (!whole.Join(std::move(first.problems)) || !whole.Join(std::move(second.problems))) {
-      return false;
+    for (Part& part : parts) {
+      if (!whole.Join(std::move(part.problems))) return false;
     }
     problems = std::move(whole);
     return true;
@@ -86,9 +86,13 @@ static_assert(csv::WholeConsumer<Loading>);
 
 }  // namespace
 
-std::optional<List> ParseInParts(platform::Region block, std::size_t size, std::size_t middle) {
+std::optional<List> ParseInParts(platform::Region block, std::size_t size,
+                                 std::span<const std::size_t> middles,
+                                 const std::function<bool(std::size_t, std::span<char>)>& again) {
   Loading loading;
-  if (!csv::ParseInParts(std::move(block), size, middle, MinFields, loading)) return std::nullopt;
+  if (!csv::ParseInParts(std::move(block), size, middles, MinFields, again, loading)) {
+    return std::nullopt;
+  }
   loading.End({});
   return std::move(loading).Problems();
 }

@@ -3,7 +3,9 @@
 // Reading a problem file into the list of its problems.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "platform/io.h"
@@ -22,15 +24,19 @@ struct LoadedProblems {
 // Reads reader to its end and makes a problem of every record, in file order.
 // A file whose records have fewer than two fields is a fault: each problem
 // needs its question and its answer. A large regular file is read and parsed
-// in two parts at once, one a thread.
+// in parts at once, one a processor.
 [[nodiscard]] LoadedProblems ReadProblems(platform::Reader& reader);
 
-// The problems of the size bytes of text at the front of block, parsed in two
-// parts at once, as a large file is: the second starts after the first line
-// feed at or after middle. nullopt unless both parts hold nothing but well-formed
-// records of one width; the file is then read again in order, which reports
-// exactly. Parses in place: the bytes change either way.
-[[nodiscard]] std::optional<List> ParseInParts(platform::Region block, std::size_t size,
-                                               std::size_t middle);
+// The problems of the size bytes of text at the front of block, parsed in
+// parts at once, as a large file is: each after the first starts after the
+// first line feed at or after the next of middles (in order). Two parts
+// where the guess between them fell inside a quoted field are parsed again
+// as one, their bytes first put back by again(offset, into). nullopt unless
+// every part holds nothing but well-formed records of one width; the file is
+// then read again in order, which reports exactly. Parses in place: the
+// bytes change either way.
+[[nodiscard]] std::optional<List> ParseInParts(
+    platform::Region block, std::size_t size, std::span<const std::size_t> middles,
+    const std::function<bool(std::size_t offset, std::span<char> into)>& again);
 
 }  // namespace problem

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -110,13 +111,20 @@ TEST(ReadProblems, ReadsLongLinesWhole) {
   EXPECT_EQ(l.problems, (Pairs{{question, "a\nb"}}));
 }
 
-// A file read in two parts at once, as a large regular file is; nullopt when
-// the parts leave the file to the one-thread read.
-std::optional<Pairs> InParts(const std::string& file, std::size_t middle) {
+// A file read in parts at once, as a large regular file is, each after the
+// first guessed to start at the next of middles; nullopt when the parts
+// leave the file to the one-thread read. Bytes read again come from the file.
+std::optional<Pairs> InParts(const std::string& file, std::vector<std::size_t> middles) {
   platform::Region block;
   EXPECT_TRUE(block.Reserve(file.size() + 1));
   file.copy(block.data(), file.size());
-  std::optional<problem::List> list = problem::ParseInParts(std::move(block), file.size(), middle);
+  auto again = [&file](std::size_t offset, std::span<char> into) {
+    EXPECT_LE(offset + into.size(), file.size());
+    file.copy(into.data(), into.size(), offset);
+    return true;
+  };
+  std::optional<problem::List> list =
+      problem::ParseInParts(std::move(block), file.size(), middles, again);
   if (!list) return std::nullopt;
   Pairs pairs;
   for (problem::Problem p : *list) pairs.emplace_back(p.question, p.answer);
@@ -125,23 +133,42 @@ std::optional<Pairs> InParts(const std::string& file, std::size_t middle) {
 
 TEST(ParseInParts, JoinsThePartsInFileOrder) {
   // Quoted fields with a line feed, a doubled quote and a CR LF; a third
-  // field; empty lines. A second part guessed to start after a line feed
-  // inside quotes leaves the file to the one-thread read.
+  // field; empty lines. A part guessed to start after a line feed inside
+  // quotes is parsed again with the part before it.
   const std::string file = "a,1,t\n\"x\ny\",2,t\n\nb,\"3\"\"\r\n\",t\r\nc,4,\n\n";
-  const std::size_t inside[] = {file.find("x\n") + 1, file.find("\r\n\"") + 1};
   const Pairs all = Load(file).problems;
   ASSERT_EQ(all.size(), 4u);
-  for (std::size_t middle = 0; middle <= file.size(); ++middle) {
-    SCOPED_TRACE(middle);
-    std::optional<Pairs> got = InParts(file, middle);
-    const std::size_t lineFeed = file.find('\n', middle);
-    if (lineFeed != inside[0] && lineFeed != inside[1]) {
-      ASSERT_TRUE(got);
-      EXPECT_EQ(*got, all);
-    } else {
-      EXPECT_FALSE(got);
+  for (std::size_t first = 0; first <= file.size(); ++first) {
+    SCOPED_TRACE(first);
+    EXPECT_EQ(InParts(file, {first}), all);
+    for (std::size_t second = first; second <= file.size(); ++second) {
+      SCOPED_TRACE(second);
+      EXPECT_EQ(InParts(file, {first, second}), all);
     }
   }
+  // Bytes that cannot be had again leave the file to the one-thread read.
+  platform::Region block;
+  ASSERT_TRUE(block.Reserve(file.size() + 1));
+  file.copy(block.data(), file.size());
+  const std::size_t inside = file.find("x\n") + 1;
+  EXPECT_FALSE(problem::ParseInParts(std::move(block), file.size(), {&inside, 1},
+                                     [](std::size_t, std::span<char>) { return false; }));
+}
+
+// A field quoted across many guesses: each part it spans is put together
+// with the one before, in turn, and the parts after stand as they were.
+TEST(ParseInParts, PutsTogetherEveryPartAQuotedFieldSpans) {
+  std::string file = "a,1\nb,2\n";
+  const std::size_t opened = file.size();
+  file += "\"" + std::string(40, '\n') + "\",3\nc,4\nd,5\n";
+  const Pairs all = Load(file).problems;
+  ASSERT_EQ(all.size(), 5u);
+  std::vector<std::size_t> middles;
+  for (std::size_t at = 1; at < file.size(); at += 7) middles.push_back(at);
+  EXPECT_EQ(InParts(file, middles), all);
+  EXPECT_EQ(InParts(file, {opened + 2, opened + 3, opened + 30}), all);
+  // A quote left open at the end is a fault, however the parts fall.
+  EXPECT_FALSE(InParts(file + "e,\"6\n\n", middles));
 }
 
 // Parts of any number of problems, joined: plain records kept as they
@@ -166,7 +193,7 @@ TEST(ParseInParts, JoinsPartsOfAnyNumberOfProblems) {
   ASSERT_EQ(all.size(), 36u);
   for (std::size_t middle = 0; middle <= file.size(); ++middle) {
     SCOPED_TRACE(middle);
-    std::optional<Pairs> got = InParts(file, middle);
+    std::optional<Pairs> got = InParts(file, {middle});
     ASSERT_TRUE(got);
     EXPECT_EQ(*got, all);
   }
@@ -175,7 +202,7 @@ TEST(ParseInParts, JoinsPartsOfAnyNumberOfProblems) {
     const std::string ended = file + last;
     const Pairs whole = Load(ended).problems;
     ASSERT_EQ(whole.size(), 37u);
-    EXPECT_EQ(InParts(ended, ended.size() / 2), whole);
+    EXPECT_EQ(InParts(ended, {ended.size() / 3, ended.size() / 2}), whole);
   }
 }
 
@@ -197,11 +224,11 @@ TEST(ParseInParts, LeavesEveryFaultToTheOneThreadRead) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.file));
     EXPECT_NE(Load(c.file).error, "");
-    EXPECT_FALSE(InParts(c.file, c.middle));
+    EXPECT_FALSE(InParts(c.file, {c.middle}));
   }
   // A first part of empty lines alone is no fault.
-  EXPECT_EQ(InParts("\n\n\na,1\n", 1), (Pairs{{"a", "1"}}));
-  EXPECT_EQ(InParts("", 0), Pairs{});
+  EXPECT_EQ(InParts("\n\n\na,1\n", {1}), (Pairs{{"a", "1"}}));
+  EXPECT_EQ(InParts("", {0}), Pairs{});
 }
 
 class LargeFile : public testing::Test {
@@ -229,7 +256,7 @@ class LargeFile : public testing::Test {
   std::string path;
 };
 
-// Files large enough to be read in two parts give what one part gives.
+// Files large enough to be read in parts give what one part gives.
 TEST_F(LargeFile, ReadsInPartsWhatOneReadWouldGive) {
   std::string file;
   for (int i = 0; file.size() < (std::size_t{6} << 20); ++i) {
@@ -246,10 +273,12 @@ TEST_F(LargeFile, ReadsInPartsWhatOneReadWouldGive) {
   EXPECT_EQ(l.error, "");
   EXPECT_TRUE(l.problems == inOne.problems);
 
-  // A quoted field that spans the middle: the guess fails, one read follows.
-  const std::size_t cut = file.find("\nq", file.size() / 2 - 10000) + 1;
-  const std::string spanning =
-      file.substr(0, cut) + "x,\"" + std::string(20000, '\n') + "\"\n" + file.substr(cut);
+  // A quoted field that spans the guesses of the first parts, however many
+  // there are (the middle's, for two): each part it spans is read again
+  // with the one before.
+  const std::size_t cut = file.find("\nq", 1000) + 1;
+  const std::string spanning = file.substr(0, cut) + "x,\"" +
+                               std::string(std::size_t{8} << 20, '\n') + "\"\n" + file.substr(cut);
   const Loaded across = LoadFile(spanning);
   EXPECT_EQ(across.error, "");
   EXPECT_TRUE(across.problems == Load(spanning).problems);

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <iterator>
-#include <numeric>
 
 #include "platform/folder.h"
 #include "platform/thread.h"
@@ -120,23 +118,30 @@ void FileList::Add(const std::string& arg) {
         WalkInto(root->Get(), folders[i].first, folders[i].second, beneath[i]);
       },
       [](std::size_t) {});
+  // Sorted by path, the files themselves moved once, from where they were
+  // found into the list: a tree of many files would otherwise fill fresh
+  // memory with them twice.
+  std::vector<std::pair<ListedFile, Identity>*> order;
+  std::size_t total = walked.size();
+  for (const Found& found : beneath) total += found.size();
+  order.reserve(total);
+  for (auto& found : walked) order.push_back(&found);
   for (Found& found : beneath) {
-    std::move(found.begin(), found.end(), std::back_inserter(walked));
+    for (auto& file : found) order.push_back(&file);
   }
-  // Sorted by path, the files themselves moved once, into the list.
-  std::vector<std::size_t> order(walked.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return walked[a].first.shown < walked[b].first.shown;
-  });
-  if (walked.empty()) {
+  std::sort(order.begin(), order.end(),
+            [](const auto* a, const auto* b) { return a->first.shown < b->first.shown; });
+  if (order.empty()) {
     ListedFile file;
     file.shown = arg;
     file.noProblemFiles = "the folder holds no problem file (*.csv) to check";
     Once(std::move(file), std::nullopt);
   }
-  files.reserve(files.size() + walked.size());
-  for (std::size_t i : order) Once(std::move(walked[i].first), walked[i].second);
+  // Room made as a vector grows, for a command line of many folders.
+  if (std::size_t needed = files.size() + order.size(); needed > files.capacity()) {
+    files.reserve(std::max(needed, 2 * files.capacity()));
+  }
+  for (auto* found : order) Once(std::move(found->first), found->second);
   root.reset();
 }
 

@@ -537,6 +537,7 @@ int main(int argc, char** argv) {
   for (const std::string& named : line.files) files.Add(named);
   Settled settled(line.settings);
   std::vector<Applied> applied;
+  applied.reserve(files.Files().size());
   for (const cli::ListedFile& file : files.Files()) applied.push_back(settled.For(file));
   if (line.settings.mode == Mode::Fix) RefuseWhatCannotBeRewritten(files);
   if (line.settings.mode == Mode::Diff) platform::Exit(ShowFixes(files, line.settings, applied));

@@ -8,8 +8,13 @@
 namespace csv {
 
 std::size_t PartsOf(std::uint64_t size) {
-  std::uint64_t most = std::min<std::uint64_t>(MostParts, platform::UsableCores());
-  return static_cast<std::size_t>(std::clamp<std::uint64_t>(size / (PartsFrom / 2), 1, most));
+  if (platform::UsableCores() == 1) return 1;
+  return static_cast<std::size_t>(std::max<std::uint64_t>(size / PartSize, 2));
+}
+
+unsigned ThreadsFor(std::size_t parts) {
+  return static_cast<unsigned>(
+      std::min<std::size_t>({parts, MostThreads, platform::UsableCores()}));
 }
 
 std::vector<std::size_t> MiddlesOf(std::size_t size, std::size_t parts) {
@@ -31,7 +36,7 @@ std::optional<WholeFile> ReadInParts(platform::Reader& stream, std::uint64_t siz
   // Each part's outcome in a byte of its own: a bool of a vector would share
   // one with others' outcomes.
   std::vector<unsigned char> read(middles.size() + 1, 0);
-  platform::AtOnce(read.size(), [&](std::size_t i) {
+  platform::AtOnce(read.size(), ThreadsFor(read.size()), [&](std::size_t i) {
     std::size_t from = i == 0 ? 0 : std::min(middles[i - 1], whole.size);
     std::size_t to = i == middles.size() ? whole.size : std::min(middles[i], whole.size);
     bool whole = to <= from || platform::ReadAtExactly(stream, {text + from, to - from}, from);

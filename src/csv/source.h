@@ -42,11 +42,15 @@ inline constexpr std::size_t BlockSize = std::size_t{1} << 20;
 // cost more to start than it saves.
 inline constexpr std::uint64_t PartsFrom = std::uint64_t{4} << 20;
 
-// The parts a large file is read and parsed in: one a processor this process
-// may run on, each of at least half of PartsFrom bytes, at most MostParts
-// (past which the reads wait on memory more than on the processors).
-inline constexpr std::size_t MostParts = 8;
+// A large file is read and parsed in parts of about PartSize bytes, more
+// parts than threads, so that a thread slowed by others on its processor
+// holds up no more than its part: on up to MostThreads threads, one a
+// processor this process may run on (past eight the reads wait on memory
+// more than on the processors). One part where there is one processor.
+inline constexpr std::size_t PartSize = std::size_t{4} << 20;
+inline constexpr unsigned MostThreads = 8;
 [[nodiscard]] std::size_t PartsOf(std::uint64_t size);
+[[nodiscard]] unsigned ThreadsFor(std::size_t parts);
 
 // A consumer of records:
 //   static constexpr bool KeepsPlaces: whether each record has its places.
@@ -176,7 +180,7 @@ template <WholeConsumer C>
   std::vector<detail::PartRead<Part>> read;
   read.reserve(texts.size());
   for (std::span<char> part : texts) read.push_back({Part(part)});
-  platform::AtOnce(texts.size(),
+  platform::AtOnce(texts.size(), ThreadsFor(texts.size()),
                    [&](std::size_t i) { detail::ParsePart(texts[i], minFields, read[i]); });
   // The first part starts where a record does, and so does each next one
   // where the part before ends well-formed. Where a part ends inside a

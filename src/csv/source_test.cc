@@ -173,9 +173,9 @@ TEST(Source, AgreesWithTheExactReader) {
   EXPECT_GT(plain, 1000u);
 }
 
-// A large file's parts: even, in order, each of at least 2 MiB, no more than
-// the processors or MostParts; a file of 2^64 - 1 bytes split without
-// overflow.
+// A large file's parts: even, in order, more of them than threads, the
+// threads no more than the processors or MostThreads; a file of 2^64 - 1
+// bytes split without overflow.
 TEST(Source, SplitsALargeFileIntoEvenPartsForTheProcessors) {
   const std::vector<std::size_t> none;
   EXPECT_EQ(csv::MiddlesOf(10, 1), none);
@@ -187,11 +187,15 @@ TEST(Source, SplitsALargeFileIntoEvenPartsForTheProcessors) {
   EXPECT_EQ(quarters[1], most / 2);
   EXPECT_TRUE(quarters[0] < quarters[1] && quarters[1] < quarters[2] && quarters[2] < most);
 
-  const std::size_t cores = platform::UsableCores();
-  EXPECT_EQ(csv::PartsOf(0), 1u);
-  EXPECT_EQ(csv::PartsOf(csv::PartsFrom / 2 - 1), 1u);
-  EXPECT_EQ(csv::PartsOf(csv::PartsFrom), std::min<std::size_t>(2, cores));
-  EXPECT_EQ(csv::PartsOf(std::uint64_t{1} << 40), std::min(cores, csv::MostParts));
+  const unsigned cores = platform::UsableCores();
+  const std::size_t parts = csv::PartsOf(std::uint64_t{1} << 30);
+  EXPECT_EQ(parts, cores == 1 ? 1 : (std::size_t{1} << 30) / csv::PartSize);
+  if (cores > 1) {
+    EXPECT_EQ(csv::PartsOf(csv::PartsFrom), 2u);
+  }
+  EXPECT_EQ(csv::ThreadsFor(1), 1u);
+  EXPECT_EQ(csv::ThreadsFor(2), std::min(2u, cores));
+  EXPECT_EQ(csv::ThreadsFor(parts), std::min(cores, csv::MostThreads));
 }
 
 }  // namespace

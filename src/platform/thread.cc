@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -32,21 +33,19 @@ void Thread::Join() {
   started = false;
 }
 
-void AtOnce(std::size_t count, const std::function<void(std::size_t item)>& work) {
-  if (count == 0) return;
+void AtOnce(std::size_t count, unsigned threads,
+            const std::function<void(std::size_t item)>& work) {
+  std::atomic<std::size_t> next = 0;
+  auto take = [&] {
+    for (std::size_t i = next++; i < count; i = next++) work(i);
+  };
   std::vector<std::unique_ptr<Thread>> others;
-  others.reserve(count - 1);
-  for (std::size_t i = 1; i < count; ++i) {
-    others.push_back(std::make_unique<Thread>([&work, i] { work(i); }));
-  }
-  work(0);
-  for (std::size_t i = 1; i < count; ++i) {
-    if (others[i - 1]->Started()) {
-      others[i - 1]->Join();
-    } else {
-      work(i);
-    }
-  }
+  std::size_t more = std::min<std::size_t>(count, threads);
+  for (std::size_t t = 1; t < more; ++t) others.push_back(std::make_unique<Thread>(take));
+  take();
+  // Each thread ends once no item is left to take: joined, they have all
+  // ended theirs.
+  others.clear();
 }
 
 unsigned UsableCores() {

@@ -30,10 +30,10 @@ class Thread {
   bool started = false;
 };
 
-// Runs work(i) for each i below count at once: work(0) on this thread, each
-// other on a thread of its own, or on this one in turn where no thread can
-// be started.
-void AtOnce(std::size_t count, const std::function<void(std::size_t item)>& work);
+// Runs work(i) for each i below count, on this thread and up to threads - 1
+// others at once, each taking the next item not yet taken as it is free;
+// on this one alone where no thread can be started.
+void AtOnce(std::size_t count, unsigned threads, const std::function<void(std::size_t item)>& work);
 
 // The processors this process may run on, at least 1.
 [[nodiscard]] unsigned UsableCores();

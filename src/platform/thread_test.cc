@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
 
@@ -45,6 +46,36 @@ TEST(InOrder, DoesEachItemInOrderOnceItsWorkHasEnded) {
     for (std::size_t i = 0; i < c.count; ++i) EXPECT_EQ(order[i], i);
     EXPECT_FALSE(tooFar);
     EXPECT_FALSE(badWorker);
+  }
+}
+
+// Each item is worked once, on no more threads than asked for (0 and 1:
+// this one alone), this one among them.
+TEST(AtOnce, WorksEachItemOnceOnTheThreadsAskedFor) {
+  struct Case {
+    std::size_t count;
+    unsigned threads;
+  };
+  const Case cases[] = {{0, 4}, {1, 4}, {3, 8}, {1000, 4}, {50, 1}, {50, 0}};
+  const pthread_t self = pthread_self();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.count) + " on " + std::to_string(c.threads));
+    std::vector<std::atomic<int>> worked(c.count);
+    std::mutex mutex;
+    std::vector<pthread_t> seen;
+    platform::AtOnce(c.count, c.threads, [&](std::size_t i) {
+      ++worked[i];
+      std::lock_guard lock(mutex);
+      if (std::none_of(seen.begin(), seen.end(),
+                       [](pthread_t t) { return pthread_equal(t, pthread_self()); }))
+        seen.push_back(pthread_self());
+    });
+    for (std::size_t i = 0; i < c.count; ++i) EXPECT_EQ(worked[i].load(), 1) << i;
+    EXPECT_LE(seen.size(), std::max<std::size_t>(1, std::min<std::size_t>(c.count, c.threads)));
+    if (c.threads <= 1 && c.count > 0) {
+      ASSERT_EQ(seen.size(), 1u);
+      EXPECT_TRUE(pthread_equal(seen[0], self));
+    }
   }
 }
 

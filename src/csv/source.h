@@ -15,6 +15,7 @@
 // reports the first.
 
 #include <algorithm>
+#include <atomic>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -148,7 +149,7 @@ void ParsePart(std::span<char> text, std::size_t minFields, PartRead<Part>& read
 }  // namespace detail
 
 // Reads again, into the whole of into, the bytes of a text from offset on:
-// false where they cannot be had.
+// false where they cannot be had. Called on several threads at once.
 using Reread = std::function<bool(std::size_t offset, std::span<char> into)>;
 
 // The size bytes of text at the front of file parsed in parts at once, and
@@ -184,24 +185,47 @@ template <WholeConsumer C>
                    [&](std::size_t i) { detail::ParsePart(texts[i], minFields, read[i]); });
   // The first part starts where a record does, and so does each next one
   // where the part before ends well-formed. Where a part ends inside a
-  // quoted field, the next one's guess was wrong, and whatever that part
-  // made of its bytes is dropped with it.
-  std::size_t width = 0;
-  for (std::size_t i = 0; i < read.size();) {
-    if (!read[i].wellFormed) {
-      if (!read[i].endsQuoted || i + 1 == read.size()) return false;
-      std::span<char> both(texts[i].data(), texts[i].size() + texts[i + 1].size());
-      if (!readAgain(static_cast<std::size_t>(both.data() - text), both)) return false;
-      texts[i] = both;
+  // quoted field, the next one's guess was wrong: the two are read again and
+  // parsed as one, and whatever that next part made of its bytes is
+  // dropped. Every such pair at once, round after round while a pair so put
+  // together ends inside a field that spans further; no more bytes are read
+  // again than twice the file holds (a read in order costs about as much),
+  // so that a quote left open near the start does not have the file read
+  // again and again: it is read in order instead.
+  std::size_t readAgainBytes = 0;
+  for (;;) {
+    std::vector<std::size_t> pairs;  // the first part of each, in order
+    for (std::size_t i = 0; i + 1 < read.size(); ++i) {
+      if (read[i].endsQuoted) pairs.push_back(i++);
+    }
+    if (pairs.empty()) break;
+    // Each pair becomes one part, where its first stood less the pairs
+    // before it.
+    for (std::size_t k = pairs.size(); k-- > 0;) {
+      std::size_t i = pairs[k];
+      texts[i] = {texts[i].data(), texts[i].size() + texts[i + 1].size()};
+      readAgainBytes += texts[i].size();
       texts.erase(texts.begin() + static_cast<std::ptrdiff_t>(i) + 1);
       read.erase(read.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-      read[i] = {Part(both)};
-      detail::ParsePart(both, minFields, read[i]);
-      continue;
+      read[i] = {Part(texts[i])};
+      pairs[k] = i - k;
     }
-    if (width != 0 && read[i].width != 0 && read[i].width != width) return false;
-    if (read[i].width != 0) width = read[i].width;
-    ++i;
+    if (readAgainBytes / 2 > size) return false;
+    std::atomic<bool> unread = false;
+    platform::AtOnce(pairs.size(), ThreadsFor(pairs.size()), [&](std::size_t k) {
+      std::span<char> both = texts[pairs[k]];
+      if (!readAgain(static_cast<std::size_t>(both.data() - text), both)) {
+        unread = true;
+        return;
+      }
+      detail::ParsePart(both, minFields, read[pairs[k]]);
+    });
+    if (unread) return false;
+  }
+  std::size_t width = 0;
+  for (const detail::PartRead<Part>& part : read) {
+    if (!part.wellFormed || (width != 0 && part.width != 0 && part.width != width)) return false;
+    if (part.width != 0) width = part.width;
   }
   std::vector<Part> parts;
   parts.reserve(read.size());

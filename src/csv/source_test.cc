@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -196,6 +197,40 @@ TEST(Source, SplitsALargeFileIntoEvenPartsForTheProcessors) {
   EXPECT_EQ(csv::ThreadsFor(1), 1u);
   EXPECT_EQ(csv::ThreadsFor(2), std::min(2u, cores));
   EXPECT_EQ(csv::ThreadsFor(parts), std::min(cores, csv::MostThreads));
+}
+
+// A stream that keeps where it was read at: its bytes are read once each,
+// part by part.
+class ReadsKept final : public platform::Reader {
+ public:
+  explicit ReadsKept(std::string text) : text(std::move(text)) {}
+  platform::ReadResult Read(std::span<char>) override { return {0, std::nullopt}; }
+  std::optional<std::uint64_t> SizeHint() override { return text.size(); }
+  std::optional<platform::ReadResult> ReadAt(std::span<char> buf, std::uint64_t offset) override {
+    std::size_t at = std::min<std::size_t>(offset, text.size());
+    std::size_t n = std::min(buf.size(), text.size() - at);
+    text.copy(buf.data(), n, at);
+    std::lock_guard lock(mutex);
+    reads.emplace_back(at, n);
+    return platform::ReadResult{n, std::nullopt};
+  }
+  std::string_view Name() const override { return "test.csv"; }
+
+  std::string text;
+  std::mutex mutex;
+  std::vector<std::pair<std::size_t, std::size_t>> reads;  // offset, bytes
+};
+
+TEST(Source, ReadsEachPartOfALargeFileOnce) {
+  ReadsKept stream("0123456789abcdefghij");
+  const std::size_t middles[] = {3, 3, 7, 12, 20};  // an empty part; one at the end
+  std::optional<csv::WholeFile> file = csv::ReadInParts(stream, stream.text.size(), middles);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(std::string_view(file->block.data(), file->size), stream.text);
+  std::sort(stream.reads.begin(), stream.reads.end());
+  const std::vector<std::pair<std::size_t, std::size_t>> once = {
+      {0, 3}, {3, 4}, {7, 5}, {12, 8}, {20, 0}};  // the last: nothing past the end
+  EXPECT_EQ(stream.reads, once);
 }
 
 }  // namespace

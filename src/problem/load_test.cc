@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <atomic>
 #include <optional>
 #include <span>
 #include <string>
@@ -161,14 +162,37 @@ TEST(ParseInParts, PutsTogetherEveryPartAQuotedFieldSpans) {
   std::string file = "a,1\nb,2\n";
   const std::size_t opened = file.size();
   file += "\"" + std::string(40, '\n') + "\",3\nc,4\nd,5\n";
+  for (int i = 0; i < 40; ++i) file += "x,y\n";
   const Pairs all = Load(file).problems;
-  ASSERT_EQ(all.size(), 5u);
+  ASSERT_EQ(all.size(), 45u);
   std::vector<std::size_t> middles;
   for (std::size_t at = 1; at < file.size(); at += 7) middles.push_back(at);
   EXPECT_EQ(InParts(file, middles), all);
   EXPECT_EQ(InParts(file, {opened + 2, opened + 3, opened + 30}), all);
   // A quote left open at the end is a fault, however the parts fall.
   EXPECT_FALSE(InParts(file + "e,\"6\n\n", middles));
+}
+
+// A quote left open near the start has the parts after it put together
+// round after round: no more bytes are read again than twice the file
+// holds before the file is left to the one-thread read.
+TEST(ParseInParts, ReadsAgainNoMoreThanTwiceTheFile) {
+  std::string file = "a,\"";
+  for (int i = 0; i < 200; ++i) file += "x\n";
+  std::vector<std::size_t> middles;
+  for (std::size_t at = 4; at < file.size(); at += 4) middles.push_back(at);
+  platform::Region block;
+  ASSERT_TRUE(block.Reserve(file.size() + 1));
+  file.copy(block.data(), file.size());
+  std::atomic<std::size_t> again = 0;
+  EXPECT_FALSE(problem::ParseInParts(std::move(block), file.size(), middles,
+                                     [&](std::size_t offset, std::span<char> into) {
+                                       again += into.size();
+                                       file.copy(into.data(), into.size(), offset);
+                                       return true;
+                                     }));
+  EXPECT_GT(again.load(), 0u);
+  EXPECT_LE(again.load(), 2 * file.size() + 1);
 }
 
 // Parts of any number of problems, joined: plain records kept as they

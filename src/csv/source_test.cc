@@ -207,6 +207,7 @@ class ReadsKept final : public platform::Reader {
   platform::ReadResult Read(std::span<char>) override { return {0, std::nullopt}; }
   std::optional<std::uint64_t> SizeHint() override { return text.size(); }
   std::optional<platform::ReadResult> ReadAt(std::span<char> buf, std::uint64_t offset) override {
+    if (offset == failingAt) return platform::ReadResult{0, "read test.csv: input/output error"};
     std::size_t at = std::min<std::size_t>(offset, text.size());
     std::size_t n = std::min(buf.size(), text.size() - at);
     text.copy(buf.data(), n, at);
@@ -217,6 +218,7 @@ class ReadsKept final : public platform::Reader {
   std::string_view Name() const override { return "test.csv"; }
 
   std::string text;
+  std::optional<std::uint64_t> failingAt;
   std::mutex mutex;
   std::vector<std::pair<std::size_t, std::size_t>> reads;  // offset, bytes
 };
@@ -231,6 +233,13 @@ TEST(Source, ReadsEachPartOfALargeFileOnce) {
   const std::vector<std::pair<std::size_t, std::size_t>> once = {
       {0, 3}, {3, 4}, {7, 5}, {12, 8}, {20, 0}};  // the last: nothing past the end
   EXPECT_EQ(stream.reads, once);
+
+  // A part that cannot be read, the rest can: no file.
+  for (std::uint64_t failing : {0U, 7U, 12U}) {
+    ReadsKept failed("0123456789abcdefghij");
+    failed.failingAt = failing;
+    EXPECT_FALSE(csv::ReadInParts(failed, failed.text.size(), middles)) << failing;
+  }
 }
 
 }  // namespace

@@ -98,7 +98,9 @@ void InOrder(std::size_t count, unsigned threads, std::size_t batch, std::size_t
         {
           std::lock_guard lock(mutex);
           ended[i] = 1;
-          next = i == reported;
+          // The reporting thread, caught up with this batch, waits for its
+          // end: woken once a batch, not once an item.
+          next = i + 1 == to && reported >= from;
         }
         if (next) finished.notify_one();
       }
@@ -119,8 +121,13 @@ void InOrder(std::size_t count, unsigned threads, std::size_t batch, std::size_t
   }
   for (std::size_t i = 0; i < count; ++i) {
     {
+      // Waiting, it waits for the end of the batch of the item it is to do
+      // next, which one worker works in order.
       std::unique_lock lock(mutex);
-      finished.wait(lock, [&] { return ended[i] != 0; });
+      if (ended[i] == 0) {
+        std::size_t last = std::min(count, (i / batch + 1) * batch) - 1;
+        finished.wait(lock, [&] { return ended[last] != 0; });
+      }
     }
     done(i);
     bool wake = false;

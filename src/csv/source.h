@@ -15,7 +15,6 @@
 // reports the first.
 
 #include <algorithm>
-#include <atomic>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -211,16 +210,13 @@ template <WholeConsumer C>
       pairs[k] = i - k;
     }
     if (readAgainBytes / 2 > size) return false;
-    std::atomic<bool> unread = false;
+    // A pair that cannot be read again stays unparsed: not well-formed.
     platform::AtOnce(pairs.size(), ThreadsFor(pairs.size()), [&](std::size_t k) {
       std::span<char> both = texts[pairs[k]];
-      if (!readAgain(static_cast<std::size_t>(both.data() - text), both)) {
-        unread = true;
-        return;
+      if (readAgain(static_cast<std::size_t>(both.data() - text), both)) {
+        detail::ParsePart(both, minFields, read[pairs[k]]);
       }
-      detail::ParsePart(both, minFields, read[pairs[k]]);
     });
-    if (unread) return false;
   }
   std::size_t width = 0;
   for (const detail::PartRead<Part>& part : read) {

@@ -147,13 +147,17 @@ TEST(ParseInParts, JoinsThePartsInFileOrder) {
       EXPECT_EQ(InParts(file, {first, second}), all);
     }
   }
-  // Bytes that cannot be had again leave the file to the one-thread read.
+  // Bytes that cannot be had again leave the file to the one-thread read,
+  // whatever the failed read left.
   platform::Region block;
   ASSERT_TRUE(block.Reserve(file.size() + 1));
   file.copy(block.data(), file.size());
   const std::size_t inside = file.find("x\n") + 1;
   EXPECT_FALSE(problem::ParseInParts(std::move(block), file.size(), {&inside, 1},
-                                     [](std::size_t, std::span<char>) { return false; }));
+                                     [&file](std::size_t offset, std::span<char> into) {
+                                       file.copy(into.data(), into.size(), offset);
+                                       return false;
+                                     }));
 }
 
 // A field quoted across many guesses: each part it spans is put together
@@ -169,6 +173,12 @@ TEST(ParseInParts, PutsTogetherEveryPartAQuotedFieldSpans) {
   for (std::size_t at = 1; at < file.size(); at += 7) middles.push_back(at);
   EXPECT_EQ(InParts(file, middles), all);
   EXPECT_EQ(InParts(file, {opened + 2, opened + 3, opened + 30}), all);
+  // Two such fields, a guess between them where a record starts: each is
+  // put together with the part before it in one round.
+  const std::string twice = file + file;
+  Pairs both = all;
+  both.insert(both.end(), all.begin(), all.end());
+  EXPECT_EQ(InParts(twice, {opened + 2, file.size() - 10, file.size() + opened + 2}), both);
   // A quote left open at the end is a fault, however the parts fall.
   EXPECT_FALSE(InParts(file + "e,\"6\n\n", middles));
 }
@@ -238,12 +248,12 @@ TEST(ParseInParts, LeavesEveryFaultToTheOneThreadRead) {
     std::size_t middle;
   };
   const Case cases[] = {
-      {"a,1\nb,2,3\n", 4},       // parts of two and three fields
-      {"a,1,x\nb,2\n", 6},       // and the other way round
-      {"a,1\nb\n", 4},           // a second part of one field
-      {"a,1\nb,\"2\n", 4},       // a quote left open in the second part
-      {"a\"1,2\nb,2\n", 6},      // a bare quote in the first
-      {"a,1\nb,2\n\"c,3\n", 8},  // a guess inside a field that runs to the end
+      {"a,1\nb,2,3\n", 3},       // parts of two and three fields
+      {"a,1,x\nb,2\n", 5},       // and the other way round
+      {"a,1\nb\n", 3},           // a second part of one field
+      {"a,1\nb,\"2\n", 3},       // a quote left open in the second part
+      {"a\"1,2\nb,2\n", 5},      // a bare quote in the first
+      {"a,1\nb,2\n\"c,3\n", 7},  // a guess inside a field that runs to the end
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.file));

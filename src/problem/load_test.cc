@@ -260,6 +260,8 @@ TEST(ParseInParts, LeavesEveryFaultToTheOneThreadRead) {
     EXPECT_NE(Load(c.file).error, "");
     EXPECT_FALSE(InParts(c.file, {c.middle}));
   }
+  // Parts of another width with a part of empty lines alone between them.
+  EXPECT_FALSE(InParts("a,1\n\n\nb,2,3\n", {3, 4}));
   // A first part of empty lines alone is no fault.
   EXPECT_EQ(InParts("\n\n\na,1\n", {1}), (Pairs{{"a", "1"}}));
   EXPECT_EQ(InParts("", {0}), Pairs{});

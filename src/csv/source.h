@@ -118,7 +118,10 @@ struct PartRead {
   Part part;
   std::size_t width = 0;    // of each record; 0 while the part has none
   bool wellFormed = false;  // every byte read, as records, into the part
-  bool endsQuoted = false;  // its text ends inside a quoted field
+  // Its text ends inside a quoted field, of the record that starts this
+  // many bytes into it: the records before are in the part.
+  bool endsQuoted = false;
+  std::size_t unfinished = 0;
 };
 
 template <typename Part>
@@ -134,7 +137,11 @@ void ParsePart(std::span<char> text, std::size_t minFields, PartRead<Part>& read
         read.width = records.Width();
         read.wellFormed = true;
         return;
-      case Outcome::Error: read.endsQuoted = records.FaultKind() == Fault::Unclosed; return;
+      case Outcome::Error:
+        read.endsQuoted = records.FaultKind() == Fault::Unclosed;
+        read.unfinished = static_cast<std::size_t>(records.Bytes().data() - text.data());
+        read.width = records.Width();
+        return;
       case Outcome::Record:
         if (!read.part.Take(
                 {records.Fields(), records.StartLine(), records.Bytes(), records.Plain()})) {
@@ -184,37 +191,43 @@ template <WholeConsumer C>
                    [&](std::size_t i) { detail::ParsePart(texts[i], minFields, read[i]); });
   // The first part starts where a record does, and so does each next one
   // where the part before ends well-formed. Where a part ends inside a
-  // quoted field, the next one's guess was wrong: the two are read again and
-  // parsed as one, and whatever that next part made of its bytes is
-  // dropped. Every such pair at once, round after round while a pair so put
-  // together ends inside a field that spans further; no more bytes are read
+  // quoted field, the next one's guess was wrong: the part before keeps its
+  // records up to the one left open, and that record and the next part are
+  // read again and parsed as one part, whatever that next part made of its
+  // bytes dropped. Every such pair at once, round after round while a part
+  // so made ends inside a field that spans further; no more bytes are read
   // again than twice the file holds (a read in order costs about as much),
   // so that a quote left open near the start does not have the file read
   // again and again: it is read in order instead.
   std::size_t readAgainBytes = 0;
   for (;;) {
-    std::vector<std::size_t> pairs;  // the first part of each, in order
+    // A part left empty, its one record read again with the next part,
+    // holds nothing to join.
+    for (std::size_t i = read.size(); i-- > 0 && read.size() > 1;) {
+      if (!texts[i].empty()) continue;
+      texts.erase(texts.begin() + static_cast<std::ptrdiff_t>(i));
+      read.erase(read.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    std::vector<std::size_t> made;  // the parts read again, in order
     for (std::size_t i = 0; i + 1 < read.size(); ++i) {
-      if (read[i].endsQuoted) pairs.push_back(i++);
+      if (!read[i].endsQuoted) continue;
+      char* open = texts[i].data() + read[i].unfinished;
+      char* end = texts[i + 1].data() + texts[i + 1].size();
+      texts[i] = {texts[i].data(), open};
+      read[i].wellFormed = true;
+      read[i].endsQuoted = false;
+      texts[i + 1] = {open, end};
+      read[i + 1] = {Part(texts[i + 1])};
+      readAgainBytes += texts[i + 1].size();
+      made.push_back(++i);
     }
-    if (pairs.empty()) break;
-    // Each pair becomes one part, where its first stood less the pairs
-    // before it.
-    for (std::size_t k = pairs.size(); k-- > 0;) {
-      std::size_t i = pairs[k];
-      texts[i] = {texts[i].data(), texts[i].size() + texts[i + 1].size()};
-      readAgainBytes += texts[i].size();
-      texts.erase(texts.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-      read.erase(read.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-      read[i] = {Part(texts[i])};
-      pairs[k] = i - k;
-    }
+    if (made.empty()) break;
     if (readAgainBytes / 2 > size) return false;
-    // A pair that cannot be read again stays unparsed: not well-formed.
-    platform::AtOnce(pairs.size(), ThreadsFor(pairs.size()), [&](std::size_t k) {
-      std::span<char> both = texts[pairs[k]];
-      if (readAgain(static_cast<std::size_t>(both.data() - text), both)) {
-        detail::ParsePart(both, minFields, read[pairs[k]]);
+    // A part that cannot be read again stays unparsed: not well-formed.
+    platform::AtOnce(made.size(), ThreadsFor(made.size()), [&](std::size_t k) {
+      std::span<char> again = texts[made[k]];
+      if (readAgain(static_cast<std::size_t>(again.data() - text), again)) {
+        detail::ParsePart(again, minFields, read[made[k]]);
       }
     });
   }

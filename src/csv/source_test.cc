@@ -208,7 +208,7 @@ class ReadsKept final : public platform::Reader {
   std::optional<std::uint64_t> SizeHint() override { return text.size(); }
   std::optional<platform::ReadResult> ReadAt(std::span<char> buf, std::uint64_t offset) override {
     if (offset == failingAt) return platform::ReadResult{0, "read test.csv: input/output error"};
-    std::size_t at = std::min<std::size_t>(offset, text.size());
+    std::size_t at = offset < text.size() ? static_cast<std::size_t>(offset) : text.size();
     std::size_t n = std::min(buf.size(), text.size() - at);
     text.copy(buf.data(), n, at);
     std::lock_guard lock(mutex);

@@ -39,8 +39,7 @@ std::optional<WholeFile> ReadInParts(platform::Reader& stream, std::uint64_t siz
   platform::AtOnce(read.size(), ThreadsFor(read.size()), [&](std::size_t i) {
     std::size_t from = i == 0 ? 0 : std::min(middles[i - 1], whole.size);
     std::size_t to = i == middles.size() ? whole.size : std::min(middles[i], whole.size);
-    bool whole = to <= from || platform::ReadAtExactly(stream, {text + from, to - from}, from);
-    read[i] = whole ? 1 : 0;
+    read[i] = to <= from || platform::ReadAtExactly(stream, {text + from, to - from}, from);
   });
   // A file that grew since its size was taken is read in one part, to its end.
   std::optional<platform::ReadResult> after = stream.ReadAt({text + whole.size, 1}, whole.size);

@@ -6,13 +6,13 @@
 // A stream is read in order, a block at a time, by the exact reader, which
 // keeps the place of each field for a consumer that asks. A consumer that
 // holds the whole file anyway (a WholeConsumer, such as the quiz's loader)
-// has a large regular file read whole instead, in parts at once, one a
-// processor, then parsed in those parts at once by lean readers, each part's
-// records handed to a part of the consumer. Where the parts hold anything but well-formed
-// records of one width, or where any of that cannot be had (no thread, no
-// memory, a file that is not the size it was), the stream is read in order
-// after all, from its start: only the exact reader reports a fault, and it
-// reports the first.
+// has a large regular file read whole instead, in parts of about 4 MiB on
+// several threads at once, then parsed in those parts by lean readers, each
+// part's records handed to a part of the consumer. Where the parts hold
+// anything but well-formed records of one width, or where any of that cannot
+// be had (no memory, a file that is not the size it was), the stream is read
+// in order after all, from its start: only the exact reader reports a fault,
+// and it reports the first.
 
 #include <algorithm>
 #include <concepts>
@@ -66,8 +66,8 @@ concept Consumer = requires(C c, const Record& record, const Ending& ending) {
   c.End(ending);
 };
 
-// A consumer that holds the whole file, and may take it in parts at once,
-// each on a thread of its own:
+// A consumer that holds the whole file, and may take it in parts filled on
+// several threads at once:
 //   bool Expect(std::uint64_t size): a regular file of size bytes is about to
 //     be read in order; false, where the consumer cannot make room for it,
 //     ends the reading as memory run out does.
@@ -77,7 +77,8 @@ concept Consumer = requires(C c, const Record& record, const Ending& ending) {
 //     TakePlain(bytes, n) for a run of n records that are lines of
 //     unquoted fields, its bytes as the file holds them; each false when
 //     memory runs out.
-//     The parts are filled at once, each on a thread of its own.
+//     Each part is filled by one thread, several parts at once; a part may
+//     be dropped unjoined, and another made from its text.
 //   bool Join(platform::Region file, std::span<Part> parts): the parts, in
 //     order, and the block of the whole file, which holds their texts;
 //     false when memory runs out, and the file is then read in order. An
@@ -100,8 +101,9 @@ struct WholeFile {
 };
 
 // Reads a regular file of the given size from the stream's position to its
-// end, at offsets, in parts at once, one a thread: the first from the start,
-// each next from the next of middles (in order, each at most size) on.
+// end, at offsets, in parts read on several threads at once: the first from
+// the start, each next from the next of middles (in order, each at most
+// size) on.
 // nullopt where that cannot be done: a failed read, a file whose size is
 // not the one given, or no memory.
 [[nodiscard]] std::optional<WholeFile> ReadInParts(platform::Reader& stream, std::uint64_t size,
@@ -162,8 +164,9 @@ using Reread = std::function<bool(std::size_t offset, std::span<char> into)>;
 // handed to consumer: each part after the first starts after the first line
 // feed at or after the next of middles (in order), in the hope that a
 // record starts there. A guess that fell inside a quoted field leaves the
-// part before it ending inside that field: the two are read again (by
-// readAgain) and parsed as one part. false, with nothing joined, unless
+// part before it ending inside that field: the record left open there and
+// the next part are read again (by readAgain) and parsed as one part.
+// false, with nothing joined, unless
 // every part then holds nothing but well-formed records of one width: no
 // fault can be reported from here. The bytes change either way, since
 // fields are unquoted in place.

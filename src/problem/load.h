@@ -24,14 +24,15 @@ struct LoadedProblems {
 // Reads reader to its end and makes a problem of every record, in file order.
 // A file whose records have fewer than two fields is a fault: each problem
 // needs its question and its answer. A large regular file is read and parsed
-// in parts at once, one a processor.
+// in parts on several threads at once.
 [[nodiscard]] LoadedProblems ReadProblems(platform::Reader& reader);
 
 // The problems of the size bytes of text at the front of block, parsed in
 // parts at once, as a large file is: each after the first starts after the
-// first line feed at or after the next of middles (in order). Two parts
-// where the guess between them fell inside a quoted field are parsed again
-// as one, their bytes first put back by again(offset, into). nullopt unless
+// first line feed at or after the next of middles (in order). Where a guess
+// fell inside a quoted field, the record left open before it and the next
+// part are parsed again as one, their bytes first put back by
+// again(offset, into). nullopt unless
 // every part holds nothing but well-formed records of one width; the file is
 // then read again in order, which reports exactly. Parses in place: the
 // bytes change either way.
